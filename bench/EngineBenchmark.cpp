@@ -1,0 +1,119 @@
+#include "engine/Engine.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+namespace
+{
+constexpr int distinctSamples = 16;
+constexpr double sampleRate = 48000.0;
+constexpr int sampleFrames = 2 * 48000;
+
+// Decaying noise, so that the voices read real-looking data from memory.
+std::unique_ptr<drums::Sample> makeSample (uint32_t seed)
+{
+    auto sample = std::make_unique<drums::Sample>();
+    sample->sampleRate = sampleRate;
+    sample->buffer.setSize (2, sampleFrames + drums::Sample::silentTailFrames);
+    sample->buffer.clear();
+    juce::Random random (seed);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < sampleFrames; ++i)
+            sample->buffer.setSample (c,
+                                      i,
+                                      (random.nextFloat() * 2.0f - 1.0f)
+                                          * std::exp (-static_cast<float> (i) / 20000.0f));
+    return sample;
+}
+
+/** One region on each of the 128 notes, spread over a few long stereo samples. */
+std::unique_ptr<drums::Kit> makeWideKit()
+{
+    auto kit = std::make_unique<drums::Kit>();
+    for (uint32_t s = 0; s < distinctSamples; ++s)
+        kit->samples.push_back (makeSample (s + 1));
+    for (int note = 0; note < 128; ++note)
+    {
+        drums::Region region;
+        region.loKey = region.hiKey = region.keyCenter = note;
+        region.pan = static_cast<float> (note % 21 - 10) * 10.0f;
+        region.sampleIndex = note % distinctSamples;
+        kit->regions.push_back (region);
+    }
+    drums::buildNoteTables (*kit);
+    return kit;
+}
+
+/** Eight candidates on one note: a round robin of two, each with four random alternatives. */
+std::unique_ptr<drums::Kit> makeRoundRobinKit()
+{
+    auto kit = std::make_unique<drums::Kit>();
+    kit->samples.push_back (makeSample (1));
+    for (int i = 0; i < 8; ++i)
+    {
+        drums::Region region;
+        region.loKey = region.hiKey = region.keyCenter = 38;
+        region.seqLength = 2;
+        region.seqPosition = i / 4 + 1;
+        region.loRand = static_cast<float> (i % 4) * 0.25f;
+        region.hiRand = region.loRand + 0.25f;
+        region.group = 1;
+        region.offBy = 2;
+        kit->regions.push_back (region);
+    }
+    drums::buildNoteTables (*kit);
+    return kit;
+}
+
+void startAllVoices (drums::Engine& engine)
+{
+    engine.killAllVoices();
+    for (int note = 0; note < 128; ++note)
+        engine.noteOn (note, 100);
+}
+
+// 128 stereo voices of 48 kHz samples on a 44.1 kHz engine, so every read interpolates.
+void renderVoices (benchmark::State& state)
+{
+    const auto blockSize = static_cast<int> (state.range (0));
+    const auto kit = makeWideKit();
+    auto engine = std::make_unique<drums::Engine>();
+    engine->useKit (kit.get());
+    engine->prepare (44100.0);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    startAllVoices (*engine);
+
+    int rendered = 0;
+    for (auto _ : state)
+    {
+        if (rendered + blockSize > sampleFrames) // restart before the first voice ends
+        {
+            startAllVoices (*engine);
+            rendered = 0;
+        }
+        buffer.clear();
+        engine->render (buffer, 0, blockSize);
+        rendered += blockSize;
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    state.counters["voice_samples"] =
+        benchmark::Counter (static_cast<double> (128 * blockSize),
+                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK (renderVoices)->Arg (64)->Arg (512);
+
+void noteOnWithEightCandidates (benchmark::State& state)
+{
+    const auto kit = makeRoundRobinKit();
+    auto engine = std::make_unique<drums::Engine>();
+    engine->useKit (kit.get());
+    engine->prepare (44100.0);
+    for (auto _ : state)
+        engine->noteOn (38, 100);
+    benchmark::DoNotOptimize (engine->voices[0].position);
+}
+BENCHMARK (noteOnWithEightCandidates);
+} // namespace
+
+BENCHMARK_MAIN();

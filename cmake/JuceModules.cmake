@@ -1,0 +1,73 @@
+# Compiles the JUCE modules once into one static library that every target links.
+# The settings here must not depend on the build flavour (plain or sanitized), so that
+# ccache serves the second flavour from the first one's objects.
+
+set(TRUMBEL_JUCE_MODULES_DIR "${PROJECT_SOURCE_DIR}/third_party/juce/modules"
+    CACHE PATH "Folder holding the extracted JUCE 9 modules")
+
+if(NOT EXISTS "${TRUMBEL_JUCE_MODULES_DIR}/juce_core/juce_core.h")
+    message(FATAL_ERROR "JUCE modules not found in ${TRUMBEL_JUCE_MODULES_DIR}: run scripts/setup.sh first.")
+endif()
+
+set(trumbel_juce_modules
+    juce_core juce_events juce_data_structures juce_graphics juce_gui_basics juce_gui_extra
+    juce_audio_basics juce_audio_devices juce_audio_formats juce_audio_processors
+    juce_audio_processors_headless juce_audio_utils juce_dsp)
+
+add_library(juce_modules STATIC)
+
+# JUCE 9 splits a module into several unity files, all named after the module.
+foreach(module IN LISTS trumbel_juce_modules)
+    file(GLOB unity_files CONFIGURE_DEPENDS
+        "${TRUMBEL_JUCE_MODULES_DIR}/${module}/${module}*.cpp"
+        "${TRUMBEL_JUCE_MODULES_DIR}/${module}/${module}*.c")
+    target_sources(juce_modules PRIVATE ${unity_files})
+    target_compile_definitions(juce_modules PUBLIC JUCE_MODULE_AVAILABLE_${module}=1)
+endforeach()
+
+target_include_directories(juce_modules SYSTEM PUBLIC "${TRUMBEL_JUCE_MODULES_DIR}")
+
+# The plug-in macros must be identical in every unit that sees JUCE's headers.
+target_compile_definitions(juce_modules PUBLIC
+    JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_USE_FLAC=1
+    JUCE_USE_OGGVORBIS=1
+    JUCE_USE_MP3AUDIOFORMAT=1
+    JUCE_STANDALONE_APPLICATION=1
+    JucePlugin_Name="Trumbel"
+    JucePlugin_Desc="Trumbel"
+    JucePlugin_Manufacturer="Orvo Zuze"
+    JucePlugin_ManufacturerWebsite=""
+    JucePlugin_ManufacturerEmail=""
+    JucePlugin_ManufacturerCode=0x4f72766f
+    JucePlugin_PluginCode=0x54726d62
+    JucePlugin_VersionString="${PROJECT_VERSION}"
+    JucePlugin_VersionCode=0x10000
+    JucePlugin_IsSynth=1
+    JucePlugin_WantsMidiInput=1
+    JucePlugin_ProducesMidiOutput=0
+    JucePlugin_IsMidiEffect=0
+    JucePlugin_EditorRequiresKeyboardFocus=0
+    JucePlugin_Build_Standalone=1
+    JucePlugin_Build_VST=0
+    JucePlugin_Build_VST3=0
+    JucePlugin_Build_AU=0
+    JucePlugin_Build_AUv3=0
+    JucePlugin_Build_AAX=0
+    JucePlugin_Build_LV2=0
+    JucePlugin_Build_Unity=0
+    JucePlugin_Enable_ARA=0)
+
+# JUCE's warnings are not ours to fix.
+target_compile_options(juce_modules PRIVATE -w)
+set_target_properties(juce_modules PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+# Debian removed the bundled codecs; the modules use the system libraries instead.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(JUCE_SYSTEM_LIBS REQUIRED IMPORTED_TARGET
+    alsa freetype2 fontconfig flac vorbisfile vorbisenc vorbis ogg opus opusfile libopusenc
+    libpng libjpeg libwebp zlib)
+find_package(Threads REQUIRED)
+target_link_libraries(juce_modules PUBLIC PkgConfig::JUCE_SYSTEM_LIBS Threads::Threads X11 dl rt)

@@ -1,0 +1,14 @@
+# Settings for the project's own targets: strict warnings, and the sanitizers in the
+# sanitized flavour. JUCE's library never gets these.
+
+option(TRUMBEL_SANITIZE "Build the project's own code with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+
+set(trumbel_sanitizer_flags -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+
+function(trumbel_project_target target)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow -Wconversion -Wnon-virtual-dtor -Werror)
+    if(TRUMBEL_SANITIZE)
+        target_compile_options(${target} PRIVATE ${trumbel_sanitizer_flags})
+        target_link_options(${target} PUBLIC ${trumbel_sanitizer_flags})
+    endif()
+endfunction()

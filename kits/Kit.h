@@ -1,0 +1,83 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace drums
+{
+/** A kit that can be chosen, described without loading it. */
+struct KitInfo
+{
+    juce::String id;
+    juce::String name;
+    juce::String author;
+    juce::String license;
+    juce::String licenseUrl;
+    juce::String url;
+    juce::String finish;
+    juce::File sfzFile;
+    bool builtIn = false;
+};
+
+/** One playable zone of a kit; defaults are those of a region that sets no opcode. */
+struct Region
+{
+    int32_t loKey = 0;
+    int32_t hiKey = 127;
+    int32_t loVel = 1;
+    int32_t hiVel = 127;
+    float loRand = 0.0f;
+    float hiRand = 1.0f;
+    int32_t seqLength = 1;
+    int32_t seqPosition = 1;
+    int32_t group = 0;
+    int32_t offBy = 0;
+    float volumeDb = 0.0f;
+    float pan = 0.0f;
+    float tuneCents = 0.0f;
+    float transpose = 0.0f;
+    int32_t keyCenter = 0;
+    float keyTrack = 100.0f;
+    float velTrack = 1.0f;
+    float releaseSeconds = 0.0f;
+    int64_t offset = 0;
+    bool onAttack = true;
+    int32_t sampleIndex = 0;
+};
+
+/** One decoded audio file at its own rate: one or two channels, followed by
+    silentTailFrames frames of silence so that interpolation may read past the audio. */
+struct Sample
+{
+    static constexpr int silentTailFrames = 4;
+
+    juce::AudioBuffer<float> buffer;
+    double sampleRate = 44100.0;
+};
+
+/** A loaded kit. Immutable once loaded, and shared read-only between the audio
+    thread and the views. */
+struct Kit
+{
+    Kit() = default;
+    Kit (const Kit&) = delete;
+    Kit& operator= (const Kit&) = delete;
+
+    KitInfo info;
+    std::vector<std::unique_ptr<Sample>> samples;
+    std::vector<Region> regions;
+    std::array<std::vector<int>, 128> noteRegions;
+    std::array<juce::String, 128> noteLabels;
+    std::bitset<128> mappedNotes;
+    int missingSamples = 0;
+};
+
+/** Fills noteRegions and mappedNotes from regions: every region that sounds on
+    note-on is listed, in ascending order, under each note of its key range. */
+void buildNoteTables (Kit& kit);
+} // namespace drums

@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# Prepares a Debian 12 machine for building Trumbel: installs the missing Debian
+# packages and fetches JUCE 9 from Debian's unstable suite into third_party/juce.
+# Safe to run again: a ready machine is left alone and nothing is downloaded.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+juce_dir="$root/third_party/juce"
+apt_dir="$root/third_party/apt-sid"
+
+packages=(
+    build-essential cmake ninja-build pkg-config ccache dpkg-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+    libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev
+    libxinerama-dev libxrandr-dev libxcursor-dev libxi-dev
+    libflac-dev libvorbis-dev libogg-dev libopus-dev libopusfile-dev libopusenc-dev
+    libpng-dev libjpeg-dev libwebp-dev zlib1g-dev
+)
+
+sudo_if_needed() {
+    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+install_missing_packages() {
+    local missing=()
+    for p in "${packages[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+    done
+    if [ ${#missing[@]} -eq 0 ]; then
+        return
+    fi
+    echo "Installing Debian packages: ${missing[*]}"
+    sudo_if_needed apt-get update -q
+    sudo_if_needed env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+# The machine's own mirror host, so the private configuration reaches what the machine reaches.
+debian_mirror() {
+    local uri
+    uri=$(grep -hoE '(URIs:|deb) +https?://[^ ]+/debian/?( |$)' /etc/apt/sources.list /etc/apt/sources.list.d/* 2>/dev/null \
+          | grep -oE 'https?://[^ ]+' | grep -v security | head -n 1 || true)
+    echo "${uri:-http://deb.debian.org/debian}"
+}
+
+# Everything apt needs lives below third_party/apt-sid; /etc/apt is never touched.
+sid_apt() {
+    local tool=$1
+    shift
+    "$tool" -q \
+        -o Dir::Etc::sourcelist="$apt_dir/sources.list" \
+        -o Dir::Etc::sourceparts=/dev/null \
+        -o Dir::State::Lists="$apt_dir/lists" \
+        -o Dir::State::status=/var/lib/dpkg/status \
+        -o Dir::Cache="$apt_dir/cache" \
+        -o APT::Sandbox::User=root \
+        "$@"
+}
+
+juce_version() {
+    sed -n 's/^ *version: *//p' "$juce_dir/modules/juce_core/juce_core.h" | head -n 1
+}
+
+require_juce_9() {
+    local version=$1 major
+    major=${version%%.*}
+    if ! [[ "$major" =~ ^[0-9]+$ ]] || [ "$major" -lt 9 ]; then
+        echo "JUCE $version ist zu alt: Trumbel braucht JUCE 9.0 oder neuer." >&2
+        exit 1
+    fi
+}
+
+fetch_juce() {
+    if [ -f "$juce_dir/modules/juce_core/juce_core.h" ]; then
+        return
+    fi
+    mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
+    echo "deb [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $(debian_mirror) sid main" > "$apt_dir/sources.list"
+    sid_apt apt-get update
+    local deb_version
+    deb_version=$(sid_apt apt-cache show juce-modules-source-data 2>/dev/null | sed -n 's/^Version: *//p' | head -n 1)
+    require_juce_9 "${deb_version#*:}"
+    local download
+    download=$(mktemp -d)
+    (cd "$download" && sid_apt apt-get download juce-modules-source-data)
+    local unpacked="$download/unpacked"
+    dpkg-deb -x "$download"/juce-modules-source-data_*.deb "$unpacked"
+    rm -rf "$juce_dir"
+    mkdir -p "$juce_dir"
+    mv "$unpacked/usr/share/juce/modules" "$juce_dir/modules"
+    echo "$deb_version" > "$juce_dir/debian-version"
+    rm -rf "$download"
+}
+
+install_missing_packages
+fetch_juce
+version=$(juce_version)
+require_juce_9 "$version"
+echo "JUCE $version ($(cat "$juce_dir/debian-version")) in $juce_dir"
