@@ -7,7 +7,7 @@ void buildNoteTables (Kit& kit)
     for (size_t index = 0; index < kit.regions.size(); ++index)
     {
         const auto& region = kit.regions[index];
-        if (!region.onAttack || region.loKey > region.hiKey)
+        if (! region.onAttack || region.loKey > region.hiKey)
             continue;
         for (int note = std::max (0, region.loKey); note <= std::min (127, region.hiKey); ++note)
         {
