@@ -77,7 +77,11 @@ fetch_juce() {
     echo "deb [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $(debian_mirror) sid main" > "$apt_dir/sources.list"
     sid_apt apt-get update
     local deb_version
-    deb_version=$(sid_apt apt-cache show juce-modules-source-data 2>/dev/null | sed -n 's/^Version: *//p' | head -n 1)
+    deb_version=$(sid_apt apt-cache show juce-modules-source-data 2>/dev/null | sed -n 's/^Version: *//p' | head -n 1 || true)
+    if [ -z "$deb_version" ]; then
+        echo "Debians unstable-Zweig bietet kein Paket juce-modules-source-data an." >&2
+        exit 1
+    fi
     require_juce_9 "${deb_version#*:}"
     local download
     download=$(mktemp -d)
