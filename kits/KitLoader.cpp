@@ -1,0 +1,537 @@
+#include "kits/KitLoader.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cwctype>
+#include <limits>
+#include <string>
+
+namespace drums
+{
+namespace
+{
+constexpr int rawIncludeDepth = 5;
+constexpr int maxSecondsPerSample = 30;
+
+// Includes may nest, repeat and include themselves down to the raw depth, which grows the
+// text geometrically; past these totals the rest of the text is left out.
+constexpr size_t maxPreprocessedBytes = 64 * 1024 * 1024;
+constexpr int maxIncludes = 20000;
+
+/** What one kit's preprocessing shares across its files. */
+struct PreprocessState
+{
+    explicit PreprocessState (const juce::File& kitFile) : kitFolder (kitFile.getParentDirectory()) {}
+
+    const juce::File kitFolder;
+
+    // Defines hold from their line on, through every file included later, as other SFZ
+    // players treat them; real kits define names in one file and use them in another.
+    juce::StringPairArray defines{ true };
+
+    size_t bytesLeft = maxPreprocessedBytes;
+    int includesLeft = maxIncludes;
+
+    /** Takes the bytes from the budget; false when they no longer fit. */
+    bool spend (size_t bytes)
+    {
+        if (bytes > bytesLeft)
+        {
+            bytesLeft = 0;
+            return false;
+        }
+        bytesLeft -= bytes;
+        return true;
+    }
+};
+
+/** C's atoi without its undefined overflow: the value saturates at the int range. */
+int leadingInteger (const juce::String& text)
+{
+    auto c = text.getCharPointer().findEndOfWhitespace();
+    const bool negative = *c == '-';
+    if (*c == '-' || *c == '+')
+        ++c;
+    int64_t value = 0;
+    for (; *c >= '0' && *c <= '9'; ++c)
+        value = std::min<int64_t> (value * 10 + (*c - '0'), int64_t{ INT_MAX } + 1);
+    return static_cast<int> (std::clamp<int64_t> (negative ? -value : value, INT_MIN, INT_MAX));
+}
+
+/** Truncates toward zero, clamping first: a cast of an out-of-range value is undefined. */
+template <typename Integer>
+Integer truncateClamped (float value)
+{
+    constexpr auto lowest = static_cast<double> (std::numeric_limits<Integer>::lowest());
+    // The largest double below the type's maximum plus one; exact for both int32 and int64.
+    constexpr auto highest = static_cast<double> (std::numeric_limits<Integer>::max() / 2 + 1) * 2.0;
+    const auto v = static_cast<double> (value);
+    if (std::isnan (v))
+        return 0;
+    if (v <= lowest)
+        return std::numeric_limits<Integer>::lowest();
+    if (v >= highest)
+        return std::numeric_limits<Integer>::max();
+    return static_cast<Integer> (v);
+}
+
+//==============================================================================
+std::string withoutComments (const juce::String& text)
+{
+    // The markers are ASCII, so working on UTF-8 bytes never splits a character.
+    const std::string in = text.toStdString();
+    std::string out;
+    out.reserve (in.size());
+    for (size_t i = 0; i < in.size();)
+    {
+        const char next = i + 1 < in.size() ? in[i + 1] : '\0';
+        if (in[i] == '/' && next == '/')
+        {
+            i = in.find ('\n', i + 2); // the line feed itself stays
+            if (i == std::string::npos)
+                break;
+        }
+        else if (in[i] == '/' && next == '*')
+        {
+            i = in.find ("*/", i + 2);
+            if (i == std::string::npos)
+                break;
+            i += 2;
+        }
+        else
+        {
+            out += in[i++];
+        }
+    }
+    return out;
+}
+
+juce::String includedPath (const juce::String& trimmedLine)
+{
+    const int first = trimmedLine.indexOfChar ('"');
+    const int last = trimmedLine.lastIndexOfChar ('"');
+    if (first < 0)
+        return {};
+    const auto path =
+        first == last ? trimmedLine.substring (first + 1) : trimmedLine.substring (first + 1, last);
+    return path.replaceCharacter ('\\', '/');
+}
+juce::String preprocess (const juce::File& file, int depth, PreprocessState& state);
+
+/** Appends the text of an #include line's file: found next to the including file or,
+    failing that, next to the kit's own file, as other SFZ players resolve nested includes. */
+void appendInclude (const juce::String& trimmedLine,
+                    const juce::File& file,
+                    int depth,
+                    PreprocessState& state,
+                    std::string& out)
+{
+    const auto path = includedPath (trimmedLine);
+    auto included = file.getParentDirectory().getChildFile (path);
+    if (! included.existsAsFile())
+        included = state.kitFolder.getChildFile (path);
+    if (! included.existsAsFile() || state.includesLeft <= 0 || ! state.spend (1))
+        return;
+    --state.includesLeft;
+    out += preprocess (included, depth + 1, state).toStdString();
+    out += '\n';
+}
+
+void define (const juce::String& trimmedLine, PreprocessState& state)
+{
+    juce::StringArray tokens;
+    tokens.addTokens (trimmedLine, " \t", "");
+    tokens.removeEmptyStrings();
+    if (tokens.size() >= 3)
+        state.defines.set (tokens[1], tokens[2]);
+}
+
+/** The line with every define applied in table order; empty when it outgrows the budget. */
+std::string expand (const juce::String& line, const PreprocessState& state)
+{
+    auto expanded = line;
+    const auto& names = state.defines.getAllKeys();
+    const auto& values = state.defines.getAllValues();
+    for (int i = 0; i < names.size(); ++i)
+    {
+        expanded = expanded.replace (names[i], values[i]);
+        // Defines that contain each other's names can double the line with every step.
+        if (static_cast<size_t> (expanded.length()) > state.bytesLeft)
+            return {};
+    }
+    return expanded.toStdString();
+}
+
+juce::String preprocess (const juce::File& file, int depth, PreprocessState& state)
+{
+    const auto raw = file.loadFileAsString();
+    if (depth >= rawIncludeDepth)
+        return state.spend (raw.getNumBytesAsUTF8()) ? raw : juce::String();
+
+    juce::StringArray lines;
+    lines.addLines (juce::String::fromUTF8 (withoutComments (raw).c_str()));
+
+    std::string out;
+    for (const auto& line : lines)
+    {
+        const auto trimmed = line.trim();
+        if (trimmed.startsWith ("#include"))
+        {
+            appendInclude (trimmed, file, depth, state, out);
+        }
+        else if (trimmed.startsWith ("#define"))
+        {
+            define (trimmed, state);
+        }
+        else
+        {
+            const auto expanded = expand (line, state);
+            if (! state.spend (expanded.size() + 1))
+                break;
+            out += expanded;
+            out += '\n';
+        }
+    }
+    return juce::String::fromUTF8 (out.data(), static_cast<int> (std::min<size_t> (out.size(), INT_MAX)));
+}
+
+//==============================================================================
+struct Mark
+{
+    size_t nameStart;
+    size_t valueStart;
+    juce::String name;
+};
+
+bool isOpcodeNameCharacter (char32_t c) { return std::iswalnum (static_cast<wint_t> (c)) != 0 || c == U'_'; }
+
+bool isSpace (char32_t c) { return std::iswspace (static_cast<wint_t> (c)) != 0; }
+
+juce::String fromCodePoints (const std::u32string& text, size_t start, size_t end)
+{
+    static_assert (sizeof (juce::juce_wchar) == sizeof (char32_t));
+    const auto* data = reinterpret_cast<const juce::juce_wchar*> (text.data());
+    return juce::String (juce::CharPointer_UTF32 (data + start), juce::CharPointer_UTF32 (data + end));
+}
+
+std::u32string toCodePoints (const juce::String& text)
+{
+    std::u32string codePoints;
+    for (auto c = text.getCharPointer(); ! c.isEmpty(); ++c)
+        codePoints += static_cast<char32_t> (*c);
+    return codePoints;
+}
+
+/** Reads the name=value pairs of one header body into the table. */
+void parseOpcodes (const juce::String& bodyText, OpcodeTable& table)
+{
+    const auto body = toCodePoints (bodyText);
+    const size_t n = body.size();
+    std::vector<Mark> marks;
+    for (size_t i = 0; i < n; ++i)
+    {
+        if (i > 0 && ! isSpace (body[i - 1]))
+            continue;
+        size_t j = i;
+        while (j < n && isOpcodeNameCharacter (body[j]))
+            ++j;
+        if (j < n && j > i && body[j] == U'=')
+        {
+            marks.push_back ({ i, j + 1, fromCodePoints (body, i, j).toLowerCase() });
+            i = j; // the loop's step moves on to j + 1
+        }
+    }
+    for (size_t m = 0; m < marks.size(); ++m)
+    {
+        const size_t end = m + 1 < marks.size() ? marks[m + 1].nameStart : n;
+        table[marks[m].name] = fromCodePoints (body, marks[m].valueStart, end).trim();
+    }
+}
+
+juce::String text (const OpcodeTable& table, const char* name)
+{
+    const auto found = table.find (name);
+    return found == table.end() ? juce::String() : found->second;
+}
+
+float number (const OpcodeTable& table, const char* name, float fallback)
+{
+    const auto value = text (table, name);
+    if (value.isEmpty())
+        return fallback;
+    auto characters = value.getCharPointer();
+    const double parsed = juce::CharacterFunctions::readDoubleValue (characters);
+    // "nan" reads as a number but means none; beyond the float range is infinite.
+    if (std::isnan (parsed))
+        return 0.0f;
+    if (std::abs (parsed) > static_cast<double> (std::numeric_limits<float>::max()))
+        return parsed > 0.0 ? std::numeric_limits<float>::infinity()
+                            : -std::numeric_limits<float>::infinity();
+    return static_cast<float> (parsed);
+}
+
+int32_t integer (const OpcodeTable& table, const char* name, int32_t fallback)
+{
+    return truncateClamped<int32_t> (number (table, name, static_cast<float> (fallback)));
+}
+
+int note (const OpcodeTable& table, const char* name, int fallback)
+{
+    return parseSfzNote (text (table, name), fallback);
+}
+
+juce::AudioFormatManager& formats()
+{
+    struct BasicFormats : juce::AudioFormatManager
+    {
+        BasicFormats() { registerBasicFormats(); }
+    };
+    static BasicFormats manager;
+    return manager;
+}
+
+//==============================================================================
+/** Merges the levels in force into one table per region, later levels winning. */
+class HeaderScan
+{
+public:
+    SfzTables run (const juce::String& preprocessed)
+    {
+        const auto utf8 = preprocessed.toStdString(); // '<' and '>' are ASCII, so byte positions do
+        size_t p = 0;
+        while (p < utf8.size())
+        {
+            const auto open = utf8.find ('<', p);
+            const auto close = open == std::string::npos ? open : utf8.find ('>', open);
+            const bool headerFollows = close != std::string::npos;
+            const auto bodyEnd = headerFollows ? open : utf8.size();
+            if (level != none)
+                parseOpcodes (juce::String::fromUTF8 (utf8.data() + p, static_cast<int> (bodyEnd - p)),
+                              tables[level]);
+            if (! headerFollows)
+                break;
+            flush();
+            enter (juce::String::fromUTF8 (utf8.data() + open + 1, static_cast<int> (close - open - 1))
+                       .trim()
+                       .toLowerCase());
+            p = close + 1;
+        }
+        flush();
+        result.control = tables[control];
+        return std::move (result);
+    }
+
+private:
+    enum Level
+    {
+        none,
+        control,
+        global,
+        master,
+        group,
+        region
+    };
+
+    OpcodeTable tables[region + 1];
+    Level level = none;
+    SfzTables result;
+
+    void flush()
+    {
+        if (level == region)
+        {
+            auto merged = tables[global];
+            for (const auto inherited : { master, group, region })
+                for (const auto& [name, value] : tables[inherited])
+                    merged[name] = value;
+            result.regions.push_back (std::move (merged));
+        }
+        tables[region].clear();
+    }
+
+    void enter (const juce::String& header)
+    {
+        const std::pair<const char*, Level> headers[] = {
+            { "control", control }, { "global", global }, { "master", master },
+            { "group", group },     { "region", region },
+        };
+        level = none;
+        for (const auto& [name, headerLevel] : headers)
+            if (header == name)
+                level = headerLevel;
+        // A header clears the levels below it, down to but not including the regions.
+        if (level == global || level == master || level == group)
+            for (int cleared = level; cleared <= group; ++cleared)
+                tables[static_cast<size_t> (cleared)].clear();
+    }
+};
+
+Region regionFrom (const OpcodeTable& table)
+{
+    const int key = parseSfzNote (text (table, "key"), -1);
+    const bool keyGiven = key >= 0;
+
+    Region r;
+    r.loKey = note (table, "lokey", keyGiven ? key : 0);
+    r.hiKey = note (table, "hikey", keyGiven ? key : 127);
+    r.keyCenter = note (table, "pitch_keycenter", keyGiven ? key : r.loKey);
+    r.keyTrack = number (table, "pitch_keytrack", keyGiven ? 0.0f : 100.0f);
+    r.loVel = integer (table, "lovel", 1);
+    r.hiVel = integer (table, "hivel", 127);
+    r.loRand = number (table, "lorand", 0.0f);
+    r.hiRand = number (table, "hirand", 1.0f);
+    r.seqLength = std::max (1, integer (table, "seq_length", 1));
+    r.seqPosition = std::max (1, integer (table, "seq_position", 1));
+    r.group = integer (table, "group", 0);
+    r.offBy = integer (table, "off_by", 0);
+    r.volumeDb = number (table, "volume", 0.0f);
+    r.pan = std::clamp (number (table, "pan", 0.0f), -100.0f, 100.0f);
+    r.tuneCents = number (table, "tune", 0.0f);
+    r.transpose = number (table, "transpose", 0.0f);
+    r.velTrack = std::clamp (number (table, "amp_veltrack", 100.0f) / 100.0f, 0.0f, 1.0f);
+    r.releaseSeconds = number (table, "ampeg_release", 0.0f);
+    r.offset = truncateClamped<int64_t> (number (table, "offset", 0.0f));
+    const auto trigger = text (table, "trigger");
+    r.onAttack = trigger.isEmpty() || trigger.equalsIgnoreCase ("attack");
+
+    r.loKey = std::clamp (r.loKey, 0, 127);
+    r.hiKey = std::min (std::max (r.hiKey, r.loKey), 127);
+    return r;
+}
+
+/** Decodes at most the first 30 seconds of the file into a new sample of the kit; -1 when
+    no decoder reads it. */
+int decodeSample (Kit& kit, const juce::File& file)
+{
+    const std::unique_ptr<juce::AudioFormatReader> reader (formats().createReaderFor (file));
+    if (reader == nullptr || reader->lengthInSamples <= 0)
+        return -1;
+
+    const double rate = reader->sampleRate;
+    const auto wholeRate = rate > 0.0 ? static_cast<int64_t> (std::min (rate, 1.0e12)) : int64_t{ 0 };
+    const auto frames = static_cast<int> (std::min<int64_t> (
+        { reader->lengthInSamples, maxSecondsPerSample * wholeRate, INT_MAX - Sample::silentTailFrames }));
+    const int channels = reader->numChannels >= 2 ? 2 : 1;
+
+    auto sample = std::make_unique<Sample>();
+    sample->sampleRate = rate;
+    try
+    {
+        sample->buffer.setSize (channels, frames + Sample::silentTailFrames);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return -1; // a header that claims more audio than memory holds
+    }
+    sample->buffer.clear();
+    reader->read (&sample->buffer, 0, frames, 0, true, channels == 2);
+
+    kit.samples.push_back (std::move (sample));
+    return static_cast<int> (kit.samples.size()) - 1;
+}
+
+void readLabels (const OpcodeTable& controls, Kit& kit)
+{
+    for (const auto& [name, value] : controls)
+    {
+        if (! name.startsWith ("label_key"))
+            continue;
+        const int labelled = leadingInteger (name.substring (9));
+        if (labelled >= 0 && labelled <= 127)
+            kit.noteLabels[static_cast<size_t> (labelled)] = value;
+    }
+}
+} // namespace
+
+//==============================================================================
+juce::String preprocessSfz (const juce::File& sfzFile)
+{
+    PreprocessState state (sfzFile);
+    return preprocess (sfzFile, 0, state);
+}
+
+SfzTables parseSfz (const juce::String& text) { return HeaderScan().run (text); }
+
+int parseSfzNote (const juce::String& text, int fallback)
+{
+    const auto name = text.trim().toLowerCase();
+    if (name.isEmpty())
+        return fallback;
+    if (name.containsOnly ("-0123456789"))
+        return leadingInteger (name);
+
+    const int pitchClasses[] = { 9, 11, 0, 2, 4, 5, 7 }; // a to g
+    const auto letter = name[0];
+    if (letter < 'a' || letter > 'g')
+        return fallback;
+    int64_t pitch = pitchClasses[static_cast<size_t> (letter - 'a')];
+    int octaveStart = 1;
+    if (name[1] == '#' || name[1] == 'b')
+    {
+        pitch += name[1] == '#' ? 1 : -1;
+        octaveStart = 2;
+    }
+    const int64_t octave = leadingInteger (name.substring (octaveStart));
+    return static_cast<int> (std::clamp<int64_t> (12 * octave + 12 + pitch, INT_MIN, INT_MAX));
+}
+
+std::unique_ptr<Kit>
+    loadKit (const KitInfo& info, juce::String& error, const std::function<bool()>& cancelled)
+{
+    if (! info.sfzFile.existsAsFile())
+    {
+        error = "SFZ-Datei nicht gefunden: " + info.sfzFile.getFullPathName();
+        return {};
+    }
+
+    auto kit = std::make_unique<Kit>();
+    kit->info = info;
+
+    const auto tables = parseSfz (preprocessSfz (info.sfzFile));
+    readLabels (tables.control, *kit);
+    const auto defaultPath = text (tables.control, "default_path").replaceCharacter ('\\', '/');
+    const auto sampleFolder = info.sfzFile.getParentDirectory();
+
+    std::map<juce::String, int> sampleCache;
+    for (const auto& table : tables.regions)
+    {
+        if (cancelled && cancelled())
+        {
+            error = "abgebrochen";
+            return {};
+        }
+
+        const auto sampleText = text (table, "sample").replaceCharacter ('\\', '/');
+        if (sampleText.isEmpty() || sampleText.startsWithChar ('*'))
+            continue;
+
+        auto cached = sampleCache.find (sampleText);
+        if (cached == sampleCache.end())
+        {
+            const int index = decodeSample (*kit, sampleFolder.getChildFile (defaultPath + sampleText));
+            if (index < 0)
+                ++kit->missingSamples;
+            cached = sampleCache.emplace (sampleText, index).first;
+        }
+        if (cached->second < 0)
+            continue;
+
+        auto region = regionFrom (table);
+        region.sampleIndex = cached->second;
+        kit->regions.push_back (region);
+    }
+
+    buildNoteTables (*kit);
+
+    if (kit->regions.empty())
+    {
+        error = kit->missingSamples > 0 ? "Keines der Samples konnte gelesen werden."
+                                        : "Die SFZ-Datei enthaelt keine Samples.";
+        return {};
+    }
+    return kit;
+}
+} // namespace drums

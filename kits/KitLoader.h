@@ -1,0 +1,38 @@
+#pragma once
+
+#include "kits/Kit.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace drums
+{
+/** Lowercased opcode name to trimmed value text. */
+using OpcodeTable = std::map<juce::String, juce::String>;
+
+/** What the header scan makes of a preprocessed SFZ text: the merged opcodes of every
+    <region>, in file order, and the <control> opcodes. */
+struct SfzTables
+{
+    OpcodeTable control;
+    std::vector<OpcodeTable> regions;
+};
+
+/** The kit file's text with comments removed, includes expanded and defines applied. */
+juce::String preprocessSfz (const juce::File& sfzFile);
+
+/** Splits a preprocessed text into headers and opcodes and applies header inheritance. */
+SfzTables parseSfz (const juce::String& text);
+
+/** A MIDI note from an SFZ note name ("c4" is 60, "c#4" and "db4" 61) or number; the
+    fallback when the text is neither. Not clamped. */
+int parseSfzNote (const juce::String& text, int fallback);
+
+/** Loads the kit and decodes all its samples. On failure returns nothing and puts a German
+    message into error. The cancel check, when set, is asked before each region; answering
+    true abandons the load. */
+std::unique_ptr<Kit>
+    loadKit (const KitInfo& info, juce::String& error, const std::function<bool()>& cancelled);
+} // namespace drums

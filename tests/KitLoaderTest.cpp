@@ -1,0 +1,214 @@
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using testfiles::channelValue;
+using testfiles::TempFolder;
+using testfiles::writeAudio;
+
+namespace
+{
+std::unique_ptr<drums::Kit> loadText (const TempFolder& folder, const juce::String& sfz, juce::String& error)
+{
+    return testfiles::load (folder.write ("kit.sfz", sfz), error);
+}
+} // namespace
+
+TEST (KitLoader, DecodesEveryFormatIntoOneOrTwoChannelsWithASilentTail)
+{
+    TempFolder folder;
+    writeAudio (folder.file ("mono.wav"), 1, 1000);
+    writeAudio (folder.file ("stereo.wav"), 2, 1000, 48000.0);
+    writeAudio (folder.file ("three.wav"), 3, 1000);
+    writeAudio (folder.file ("sub dir/lossless.flac"), 2, 1000, 96000.0);
+    writeAudio (folder.file ("lossy.ogg"), 2, 20000);
+
+    const struct
+    {
+        const char* sample;
+        int channels;
+        int frames;
+        double sampleRate;
+        bool exactValues;
+    } cases[] = {
+        { "mono.wav", 1, 1000, 44100.0, true },    { "stereo.wav", 2, 1000, 48000.0, true },
+        { "three.wav", 2, 1000, 44100.0, true },   { "sub dir\\lossless.flac", 2, 1000, 96000.0, true },
+        { "lossy.ogg", 2, 20000, 44100.0, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.sample);
+        juce::String error;
+        const auto kit = loadText (folder, juce::String ("<region> key=36 sample=") + c.sample, error);
+        ASSERT_NE (kit, nullptr) << error;
+        const auto& sample = *kit->samples.at (0);
+        EXPECT_EQ (sample.sampleRate, c.sampleRate);
+        ASSERT_EQ (sample.buffer.getNumChannels(), c.channels);
+        ASSERT_EQ (sample.buffer.getNumSamples(), c.frames + 4);
+        for (int ch = 0; ch < c.channels; ++ch)
+        {
+            const float middle = sample.buffer.getSample (ch, c.frames / 2);
+            EXPECT_NEAR (middle, channelValue (ch), c.exactValues ? 1e-6f : 0.02f);
+            EXPECT_EQ (sample.buffer.getMagnitude (ch, c.frames, 4), 0.0f) << "the silent tail";
+        }
+    }
+}
+
+TEST (KitLoader, KeepsAtMostThirtySecondsOfAFile)
+{
+    TempFolder folder;
+    writeAudio (folder.file ("long.wav"), 1, 48000 * 31, 48000.0);
+    juce::String error;
+    const auto kit = loadText (folder, "<region> sample=long.wav", error);
+    ASSERT_NE (kit, nullptr) << error;
+    EXPECT_EQ (kit->samples[0]->buffer.getNumSamples(), 1440000 + 4);
+    EXPECT_EQ (kit->samples[0]->buffer.getSample (0, 1439999), channelValue (0));
+}
+
+TEST (KitLoader, SharesSamplesAndCountsEachFailedSampleTextOnce)
+{
+    TempFolder folder;
+    writeAudio (folder.file ("a.wav"), 1, 100);
+    folder.write ("empty.wav", "");
+    folder.write ("text.wav", "RIFF? no, just text pretending to be audio");
+    folder.write ("unknown.xyz", "data");
+    writeAudio (folder.file ("cut.wav"), 2, 10000);
+    juce::MemoryBlock wav; // keep the header and the first 100 frames
+    folder.file ("cut.wav").loadFileAsData (wav);
+    const std::string tag = "data";
+    const auto* bytes = static_cast<const char*> (wav.getData());
+    const auto* audioStart = std::search (bytes, bytes + wav.getSize(), tag.begin(), tag.end()) + 8;
+    folder.file ("cut.wav").replaceWithData (bytes, static_cast<size_t> (audioStart - bytes) + 100 * 4);
+
+    juce::String error;
+    const auto kit = loadText (folder,
+                               "<region> key=36 sample=a.wav\n"
+                               "<region> key=37 sample=a.wav\n"
+                               "<region> key=38 sample=missing.wav\n"
+                               "<region> key=39 sample=missing.wav\n"
+                               "<region> key=40 sample=empty.wav\n"
+                               "<region> key=41 sample=text.wav\n"
+                               "<region> key=42 sample=unknown.xyz\n"
+                               "<region> key=43 sample=*silence\n"
+                               "<region> key=44\n"
+                               "<region> key=45 sample=cut.wav\n"
+                               "<region> key=46 sample=./a.wav\n",
+                               error);
+    ASSERT_NE (kit, nullptr) << error;
+    EXPECT_EQ (kit->missingSamples, 5) << "missing, empty, text, unknown format and truncated";
+    ASSERT_EQ (kit->regions.size(), 3u);
+    EXPECT_EQ (kit->regions[0].sampleIndex, 0);
+    EXPECT_EQ (kit->regions[1].sampleIndex, 0);
+    EXPECT_EQ (kit->regions[2].sampleIndex, 1) << "another sample text is another sample";
+    EXPECT_EQ (kit->samples.size(), 2u);
+}
+
+TEST (KitLoader, FailsWithTheFourMessages)
+{
+    TempFolder folder;
+    writeAudio (folder.file ("a.wav"), 1, 100);
+    folder.file ("folder.sfz").createDirectory();
+
+    juce::String error;
+    EXPECT_EQ (testfiles::load (folder.file ("nowhere.sfz"), error), nullptr);
+    EXPECT_EQ (error, "SFZ-Datei nicht gefunden: " + folder.file ("nowhere.sfz").getFullPathName());
+    EXPECT_EQ (testfiles::load (folder.file ("folder.sfz"), error), nullptr);
+    EXPECT_EQ (error, "SFZ-Datei nicht gefunden: " + folder.file ("folder.sfz").getFullPathName());
+
+    const struct
+    {
+        const char* sfz;
+        const char* message;
+    } cases[] = {
+        { "<group> sample=a.wav key=36", "Die SFZ-Datei enthaelt keine Samples." },
+        { "<region> sample=*silence <region> key=2", "Die SFZ-Datei enthaelt keine Samples." },
+        { "", "Die SFZ-Datei enthaelt keine Samples." },
+        { "<region> sample=gone.wav <region> sample=gone.wav", "Keines der Samples konnte gelesen werden." },
+    };
+    for (const auto& c : cases)
+    {
+        error = "before";
+        EXPECT_EQ (loadText (folder, c.sfz, error), nullptr) << c.sfz;
+        EXPECT_EQ (error, c.message) << c.sfz;
+    }
+
+    error = "untouched";
+    EXPECT_NE (loadText (folder, "<group> sample=a.wav key=36 <region>", error), nullptr);
+    EXPECT_EQ (error, "untouched");
+}
+
+TEST (KitLoader, AsksToCancelBeforeEachRegion)
+{
+    TempFolder folder;
+    writeAudio (folder.file ("a.wav"), 1, 100);
+    const auto sfz =
+        folder.write ("kit.sfz",
+                      "<region> sample=a.wav <region> sample=*silence <region> <region> sample=missing.wav");
+
+    for (int cancelAt = 1; cancelAt <= 5; ++cancelAt)
+    {
+        int calls = 0;
+        juce::String error;
+        const auto cancelled = testfiles::load (sfz, error, [&] { return ++calls == cancelAt; });
+        if (cancelAt <= 4)
+        {
+            EXPECT_EQ (cancelled, nullptr);
+            EXPECT_EQ (error, "abgebrochen");
+            EXPECT_EQ (calls, cancelAt);
+        }
+        else
+        {
+            EXPECT_NE (cancelled, nullptr);
+            EXPECT_EQ (calls, 4) << "once per region";
+        }
+    }
+}
+
+TEST (KitLoader, NoteTablesListTheAttackRegionsOfEveryNote)
+{
+    TempFolder folder;
+    writeAudio (folder.file ("a.wav"), 1, 100);
+    juce::String error;
+    const auto kit = loadText (folder,
+                               "<region> sample=a.wav lokey=36 hikey=38\n"
+                               "<region> sample=a.wav key=37 trigger=release\n"
+                               "<region> sample=a.wav key=37\n"
+                               "<region> sample=a.wav lokey=c8 hikey=200\n",
+                               error);
+    ASSERT_NE (kit, nullptr) << error;
+    ASSERT_EQ (kit->regions.size(), 4u);
+    for (size_t note = 0; note < 128; ++note)
+    {
+        std::vector<int> expected;
+        for (size_t r = 0; r < kit->regions.size(); ++r)
+        {
+            const auto& region = kit->regions[r];
+            if (region.onAttack && region.loKey <= static_cast<int> (note)
+                && static_cast<int> (note) <= region.hiKey)
+                expected.push_back (static_cast<int> (r));
+        }
+        EXPECT_EQ (kit->noteRegions[note], expected) << "note " << note;
+        EXPECT_EQ (kit->mappedNotes[note], ! expected.empty()) << "note " << note;
+    }
+    EXPECT_EQ (kit->noteRegions[37], (std::vector<int>{ 0, 2 }));
+    EXPECT_EQ (kit->mappedNotes.count(), 3u + 20u);
+}
+
+TEST (KitLoader, SamplePathsMayClimbAndBeAbsolute)
+{
+    TempFolder folder;
+    writeAudio (folder.file ("Samples/snare 1.wav"), 1, 10);
+    writeAudio (folder.file ("elsewhere/abs.wav"), 1, 10);
+    juce::String error;
+    const auto kit =
+        testfiles::load (folder.write ("Programs/kit.sfz",
+                                       "<region> key=38 sample=..\\Samples\\snare 1.wav volume=-3\n"
+                                       "<region> key=39 sample="
+                                           + folder.file ("elsewhere/abs.wav").getFullPathName()),
+                         error);
+    ASSERT_NE (kit, nullptr) << error;
+    EXPECT_EQ (kit->regions.size(), 2u);
+    EXPECT_EQ (kit->regions[0].volumeDb, -3.0f);
+}

@@ -1,0 +1,142 @@
+// trumbel-kit: shows a kit author what the loader makes of an SFZ kit.
+
+#include "kits/KitLoader.h"
+
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <sstream>
+
+namespace
+{
+const char* const usage =
+    "Aufruf:\n"
+    "  trumbel-kit info KIT          Kit laden und als JSON beschreiben\n"
+    "                                (KIT: eine .sfz-Datei oder ein Ordner mit kit.sfz)\n"
+    "  trumbel-kit preprocess DATEI  Text nach Kommentaren, #include und #define\n";
+
+/** Shortest text that reads back to the same float; JSON has no infinity, 1e999 reads as one. */
+std::string floatText (float value)
+{
+    if (std::isinf (value))
+        return value > 0 ? "1e999" : "-1e999";
+    char text[32];
+    std::snprintf (text, sizeof (text), "%.9g", static_cast<double> (value));
+    return text;
+}
+
+std::string doubleText (double value)
+{
+    char text[40];
+    std::snprintf (text, sizeof (text), "%.17g", value);
+    return text;
+}
+
+std::string quoted (const juce::String& text)
+{
+    return "\"" + juce::JSON::escapeString (text).toStdString() + "\"";
+}
+
+void writeRegion (std::ostream& out, const drums::Region& r)
+{
+    out << "{\"loKey\": " << r.loKey << ", \"hiKey\": " << r.hiKey << ", \"loVel\": " << r.loVel
+        << ", \"hiVel\": " << r.hiVel << ", \"loRand\": " << floatText (r.loRand)
+        << ", \"hiRand\": " << floatText (r.hiRand) << ", \"seqLength\": " << r.seqLength
+        << ", \"seqPosition\": " << r.seqPosition << ", \"group\": " << r.group << ", \"offBy\": " << r.offBy
+        << ", \"volumeDb\": " << floatText (r.volumeDb) << ", \"pan\": " << floatText (r.pan)
+        << ", \"tuneCents\": " << floatText (r.tuneCents) << ", \"transpose\": " << floatText (r.transpose)
+        << ", \"keyCenter\": " << r.keyCenter << ", \"keyTrack\": " << floatText (r.keyTrack)
+        << ", \"velTrack\": " << floatText (r.velTrack)
+        << ", \"releaseSeconds\": " << floatText (r.releaseSeconds) << ", \"offset\": " << r.offset
+        << ", \"onAttack\": " << (r.onAttack ? "true" : "false") << ", \"sampleIndex\": " << r.sampleIndex
+        << "}";
+}
+
+void writeKit (std::ostream& out, const drums::Kit& kit)
+{
+    out << "{\n  \"regions\": [";
+    for (size_t i = 0; i < kit.regions.size(); ++i)
+    {
+        out << (i == 0 ? "\n    " : ",\n    ");
+        writeRegion (out, kit.regions[i]);
+    }
+    out << "\n  ],\n  \"samples\": [";
+    for (size_t i = 0; i < kit.samples.size(); ++i)
+    {
+        const auto& sample = *kit.samples[i];
+        out << (i == 0 ? "\n    " : ",\n    ")
+            << "{\"frames\": " << sample.buffer.getNumSamples() - drums::Sample::silentTailFrames
+            << ", \"channels\": " << sample.buffer.getNumChannels()
+            << ", \"sampleRate\": " << doubleText (sample.sampleRate) << "}";
+    }
+    out << "\n  ],\n  \"noteRegions\": {";
+    const char* separator = "\n    ";
+    for (size_t note = 0; note < kit.noteRegions.size(); ++note)
+    {
+        if (kit.noteRegions[note].empty())
+            continue;
+        out << separator << "\"" << note << "\": [";
+        for (size_t i = 0; i < kit.noteRegions[note].size(); ++i)
+            out << (i == 0 ? "" : ", ") << kit.noteRegions[note][i];
+        out << "]";
+        separator = ",\n    ";
+    }
+    out << "\n  },\n  \"noteLabels\": {";
+    separator = "\n    ";
+    for (size_t note = 0; note < kit.noteLabels.size(); ++note)
+    {
+        if (kit.noteLabels[note].isEmpty())
+            continue;
+        out << separator << "\"" << note << "\": " << quoted (kit.noteLabels[note]);
+        separator = ",\n    ";
+    }
+    out << "\n  },\n  \"missingSamples\": " << kit.missingSamples << "\n}\n";
+}
+
+juce::File argumentFile (const char* argument)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argument));
+}
+
+int info (const char* argument)
+{
+    auto file = argumentFile (argument);
+    if (file.isDirectory())
+        file = file.getChildFile ("kit.sfz");
+
+    drums::KitInfo kitInfo;
+    kitInfo.sfzFile = file;
+    juce::String error;
+    const auto kit = drums::loadKit (kitInfo, error, {});
+    if (kit == nullptr)
+    {
+        std::cerr << error << "\n";
+        return 1;
+    }
+    writeKit (std::cout, *kit);
+    return 0;
+}
+
+int preprocess (const char* argument)
+{
+    const auto file = argumentFile (argument);
+    if (! file.existsAsFile())
+    {
+        std::cerr << "Datei nicht gefunden: " << file.getFullPathName() << "\n";
+        return 1;
+    }
+    std::cout << drums::preprocessSfz (file);
+    return 0;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const juce::String command = argc == 3 ? argv[1] : "";
+    if (command == "info")
+        return info (argv[2]);
+    if (command == "preprocess")
+        return preprocess (argv[2]);
+    std::cerr << usage;
+    return 2;
+}
