@@ -4,10 +4,13 @@
 option(TRUMBEL_SANITIZE "Build the project's own code with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 
 set(trumbel_sanitizer_flags -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+if(TRUMBEL_FUZZ)
+    set(trumbel_sanitizer_flags -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+endif()
 
 function(trumbel_project_target target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow -Wconversion -Wnon-virtual-dtor -Werror)
-    if(TRUMBEL_SANITIZE)
+    if(TRUMBEL_SANITIZE OR TRUMBEL_FUZZ)
         target_compile_options(${target} PRIVATE ${trumbel_sanitizer_flags})
         target_link_options(${target} PUBLIC ${trumbel_sanitizer_flags})
     endif()

@@ -109,6 +109,21 @@ std::string withoutComments (const juce::String& text)
     return out;
 }
 
+/** The file's text as juce::File::loadFileAsString reads it, but no more than the size the
+    file system gives: a kit may name a device such as /dev/zero, whose text never ends. */
+juce::String readText (const juce::File& file)
+{
+    const auto size = std::min<juce::int64> (file.getSize(), INT_MAX);
+    if (size <= 0)
+        return {};
+    juce::FileInputStream in (file);
+    juce::MemoryBlock data;
+    if (! in.openedOk())
+        return {};
+    in.readIntoMemoryBlock (data, static_cast<ssize_t> (size));
+    return juce::String::createStringFromData (data.getData(), static_cast<int> (data.getSize()));
+}
+
 juce::String includedPath (const juce::String& trimmedLine)
 {
     const int first = trimmedLine.indexOfChar ('"');
@@ -167,7 +182,7 @@ std::string expand (const juce::String& line, const PreprocessState& state)
 
 juce::String preprocess (const juce::File& file, int depth, PreprocessState& state)
 {
-    const auto raw = file.loadFileAsString();
+    const auto raw = readText (file);
     if (depth >= rawIncludeDepth)
         return state.spend (raw.getNumBytesAsUTF8()) ? raw : juce::String();
 

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Sets up the machine, then builds and runs every test twice: in the normal build and
-# with AddressSanitizer and UndefinedBehaviorSanitizer. Fails when any test fails.
+# Sets up the machine, then builds and runs every test: in the normal build, with
+# AddressSanitizer and UndefinedBehaviorSanitizer, and a short run of the SFZ fuzzer.
+# Fails when any test fails.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/setup.sh"
 cd "$root"
 
-for preset in release asan; do
+for preset in release asan fuzz; do
     echo "== $preset"
     cmake --preset "$preset"
     cmake --build --preset "$preset"

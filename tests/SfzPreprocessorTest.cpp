@@ -122,3 +122,8 @@ TEST (SfzPreprocessor, RepeatedSelfInclusionStaysBounded)
     EXPECT_GT (expanded.length(), 100000);
     EXPECT_LT (expanded.getNumBytesAsUTF8(), 80u * 1024u * 1024u);
 }
+
+TEST (SfzPreprocessor, DevicesAreReadAsEmptyText)
+{
+    EXPECT_EQ (preprocessText ("a\n#include \"/dev/zero\"\nb"), "a\n\nb\n");
+}
