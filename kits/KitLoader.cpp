@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <cwctype>
 #include <limits>
 #include <string>
@@ -164,20 +165,36 @@ void define (const juce::String& trimmedLine, PreprocessState& state)
         state.defines.set (tokens[1], tokens[2]);
 }
 
+/** Every occurrence of name, left to right and not overlapping, replaced by value; in
+    one pass, as a line may grow large. */
+std::string replaceAll (const std::string& text, const std::string& name, const std::string& value)
+{
+    std::string result;
+    size_t copied = 0;
+    for (auto found = text.find (name); found != std::string::npos; found = text.find (name, copied))
+    {
+        result.append (text, copied, found - copied);
+        result += value;
+        copied = found + name.size();
+    }
+    result.append (text, copied, std::string::npos);
+    return result;
+}
+
 /** The line with every define applied in table order; empty when it outgrows the budget. */
 std::string expand (const juce::String& line, const PreprocessState& state)
 {
-    auto expanded = line;
+    auto expanded = line.toStdString();
     const auto& names = state.defines.getAllKeys();
     const auto& values = state.defines.getAllValues();
     for (int i = 0; i < names.size(); ++i)
     {
-        expanded = expanded.replace (names[i], values[i]);
+        expanded = replaceAll (expanded, names[i].toStdString(), values[i].toStdString());
         // Defines that contain each other's names can double the line with every step.
-        if (static_cast<size_t> (expanded.length()) > state.bytesLeft)
+        if (expanded.size() > state.bytesLeft)
             return {};
     }
-    return expanded.toStdString();
+    return expanded;
 }
 
 juce::String preprocess (const juce::File& file, int depth, PreprocessState& state)
@@ -272,12 +289,36 @@ juce::String text (const OpcodeTable& table, const char* name)
     return found == table.end() ? juce::String() : found->second;
 }
 
+/** The text with every exponent of more than four digits (after leading zeros) shortened to
+    9999. JUCE's number reader adds up exponent digits in an int, which overflows; beyond
+    four digits an exponent means infinity or zero anyway. */
+std::string withBoundedExponents (std::string text)
+{
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        if (text[i] != 'e' && text[i] != 'E')
+            continue;
+        size_t start = i + 1;
+        if (start < text.size() && (text[start] == '+' || text[start] == '-'))
+            ++start;
+        while (start < text.size() && text[start] == '0')
+            ++start;
+        size_t end = start;
+        while (end < text.size() && text[end] >= '0' && text[end] <= '9')
+            ++end;
+        if (end - start > 4)
+            text.replace (start, end - start, "9999");
+    }
+    return text;
+}
+
 float number (const OpcodeTable& table, const char* name, float fallback)
 {
     const auto value = text (table, name);
     if (value.isEmpty())
         return fallback;
-    auto characters = value.getCharPointer();
+    const auto bounded = withBoundedExponents (value.toStdString());
+    juce::CharPointer_UTF8 characters (bounded.c_str());
     const double parsed = juce::CharacterFunctions::readDoubleValue (characters);
     // "nan" reads as a number but means none; beyond the float range is infinite.
     if (std::isnan (parsed))
@@ -417,6 +458,35 @@ Region regionFrom (const OpcodeTable& table)
     return r;
 }
 
+/** Reads the first frames of the file's first one or two channels into the buffer, converted
+    to float. Block by block, so that each block is converted while it is still in the
+    cache; a block that the decoder fails to deliver stays silent. */
+[[maybe_unused]] void
+    readFrames (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& buffer, int frames)
+{
+    constexpr int blockFrames = 4096;
+    const int channels = buffer.getNumChannels();
+    int block[2][blockFrames];
+    int* blockChannels[2] = { block[0], block[1] };
+    for (int start = 0; start < frames; start += blockFrames)
+    {
+        const int count = std::min (blockFrames, frames - start);
+        if (! reader.read (blockChannels, channels, start, count, false))
+            continue;
+        for (int c = 0; c < channels; ++c)
+        {
+            auto* target = buffer.getWritePointer (c, start);
+            if (reader.usesFloatingPointData)
+                std::memcpy (target, block[c], static_cast<size_t> (count) * sizeof (float));
+            else
+                juce::FloatVectorOperations::convertFixedToFloat (target,
+                                                                  block[c],
+                                                                  1.0f / static_cast<float> (0x7fffffff),
+                                                                  count);
+        }
+    }
+}
+
 /** Decodes at most the first 30 seconds of the file into a new sample of the kit; -1 when
     no decoder reads it. */
 int decodeSample (Kit& kit, const juce::File& file)
@@ -435,13 +505,13 @@ int decodeSample (Kit& kit, const juce::File& file)
     sample->sampleRate = rate;
     try
     {
-        sample->buffer.setSize (channels, frames + Sample::silentTailFrames);
+        // Zeroed by the allocation itself, which is far cheaper than clearing it afterwards.
+        sample->buffer.setSize (channels, frames + Sample::silentTailFrames, false, true);
     }
     catch (const std::bad_alloc&)
     {
         return -1; // a header that claims more audio than memory holds
     }
-    sample->buffer.clear();
     reader->read (&sample->buffer, 0, frames, 0, true, channels == 2);
 
     kit.samples.push_back (std::move (sample));

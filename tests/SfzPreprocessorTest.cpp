@@ -11,15 +11,23 @@ juce::String preprocessText (const juce::String& text)
     TempFolder folder;
     return drums::preprocessSfz (folder.write ("kit.sfz", text));
 }
+
+struct TextCase
+{
+    const char* input;
+    const char* output;
+};
+
+void expectPreprocessed (std::initializer_list<TextCase> cases)
+{
+    for (const auto& c : cases)
+        EXPECT_EQ (preprocessText (c.input), c.output) << "input: " << c.input;
+}
 } // namespace
 
 TEST (SfzPreprocessor, RemovesCommentsAndEndsEveryLine)
 {
-    const struct
-    {
-        const char* input;
-        const char* output;
-    } cases[] = {
+    expectPreprocessed ({
         { "a // note\nb", "a \nb\n" },
         { "a /* x\n y */ b", "a  b\n" },
         { "/*/ still comment */b", "b\n" },
@@ -31,18 +39,12 @@ TEST (SfzPreprocessor, RemovesCommentsAndEndsEveryLine)
         { "a\r\nb\rc", "a\nb\nc\n" },
         { "a\n", "a\n\n" },
         { "", "" },
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ (preprocessText (c.input), c.output) << "input: " << c.input;
+    });
 }
 
 TEST (SfzPreprocessor, DefinesReplaceCaseSensitivelyInTableOrder)
 {
-    const struct
-    {
-        const char* input;
-        const char* output;
-    } cases[] = {
+    expectPreprocessed ({
         { "#define $KICK 36\nkey=$KICK key=$kick", "key=36 key=$kick\n" },
         { "#define $KICK 36\n#define $kick 35\nkey=$KICK", "key=35\n" },
         { "#define $A 1 2 3\nx=$A", "x=1\n" },
@@ -52,9 +54,7 @@ TEST (SfzPreprocessor, DefinesReplaceCaseSensitivelyInTableOrder)
         { "\t #define K 5  \nKEY=K", "5EY=5\n" }, // also inside longer words
         { "#DEFINE K 5\nK", "#DEFINE K 5\nK\n" },
         { "#define $V 40 // velocity\nlovel=$V", "lovel=40\n" },
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ (preprocessText (c.input), c.output) << "input: " << c.input;
+    });
 }
 
 TEST (SfzPreprocessor, IncludesResolveNextToTheIncludingFileThenNextToTheKit)
@@ -126,4 +126,15 @@ TEST (SfzPreprocessor, RepeatedSelfInclusionStaysBounded)
 TEST (SfzPreprocessor, DevicesAreReadAsEmptyText)
 {
     EXPECT_EQ (preprocessText ("a\n#include \"/dev/zero\"\nb"), "a\n\nb\n");
+}
+
+TEST (SfzPreprocessor, DefinesThatDoubleTheLineStayBounded)
+{
+    juce::String text;
+    for (int i = 0; i < 60; ++i)
+        text << "#define $D" << i << " $D" << (i + 1) << "$D" << (i + 1) << "\n";
+    text << "short line\nx=$D0\n";
+    const auto expanded = preprocessText (text);
+    EXPECT_TRUE (expanded.startsWith ("short line\n"));
+    EXPECT_LT (expanded.getNumBytesAsUTF8(), 80u * 1024u * 1024u);
 }
