@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstring>
 #include <cwctype>
 #include <limits>
 #include <string>
@@ -458,33 +457,23 @@ Region regionFrom (const OpcodeTable& table)
     return r;
 }
 
-/** Reads the first frames of the file's first one or two channels into the buffer, converted
-    to float. Block by block, so that each block is converted while it is still in the
-    cache; a block that the decoder fails to deliver stays silent. */
-[[maybe_unused]] void
-    readFrames (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& buffer, int frames)
+/** Reads the first frames of the file's first one or two channels into the zeroed buffer
+    and converts them to float. The conversion also runs when the decoder reports a failure,
+    so that the frames it did deliver are not left as raw integers. */
+void readFrames (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& buffer, int frames)
 {
-    constexpr int blockFrames = 4096;
     const int channels = buffer.getNumChannels();
-    int block[2][blockFrames];
-    int* blockChannels[2] = { block[0], block[1] };
-    for (int start = 0; start < frames; start += blockFrames)
-    {
-        const int count = std::min (blockFrames, frames - start);
-        if (! reader.read (blockChannels, channels, start, count, false))
-            continue;
-        for (int c = 0; c < channels; ++c)
-        {
-            auto* target = buffer.getWritePointer (c, start);
-            if (reader.usesFloatingPointData)
-                std::memcpy (target, block[c], static_cast<size_t> (count) * sizeof (float));
-            else
-                juce::FloatVectorOperations::convertFixedToFloat (target,
-                                                                  block[c],
-                                                                  1.0f / static_cast<float> (0x7fffffff),
-                                                                  count);
-        }
-    }
+    int* destinations[2] = {};
+    for (int c = 0; c < channels; ++c)
+        destinations[c] = reinterpret_cast<int*> (buffer.getWritePointer (c));
+    reader.read (destinations, channels, 0, frames, false);
+    if (reader.usesFloatingPointData)
+        return;
+    for (int c = 0; c < channels; ++c)
+        juce::FloatVectorOperations::convertFixedToFloat (buffer.getWritePointer (c),
+                                                          destinations[c],
+                                                          1.0f / static_cast<float> (0x7fffffff),
+                                                          frames);
 }
 
 /** Decodes at most the first 30 seconds of the file into a new sample of the kit; -1 when
@@ -512,7 +501,7 @@ int decodeSample (Kit& kit, const juce::File& file)
     {
         return -1; // a header that claims more audio than memory holds
     }
-    reader->read (&sample->buffer, 0, frames, 0, true, channels == 2);
+    readFrames (*reader, sample->buffer, frames);
 
     kit.samples.push_back (std::move (sample));
     return static_cast<int> (kit.samples.size()) - 1;
