@@ -1,0 +1,100 @@
+#include "kits/KitDiscovery.h"
+
+#include <algorithm>
+
+namespace drums
+{
+namespace
+{
+const char* const kitsSubfolder = "Orvo Zuze/Trumbel/Kits";
+
+const juce::StringArray presentationOrder{ "ruzav-odezu",
+                                           "vad-idizudur",
+                                           "salamander",
+                                           "viziri-zev",
+                                           "vadazava-vovaduz" };
+
+int rank (const KitInfo& kit)
+{
+    const int position = presentationOrder.indexOf (kit.id); // exact and case-sensitive
+    return position >= 0 ? position : 99;
+}
+
+/** Fills the descriptor from the kit folder's info.json, when it holds a JSON object. */
+void readMetadata (const juce::File& folder, KitInfo& kit)
+{
+    const auto metadata = juce::JSON::parse (folder.getChildFile ("info.json").loadFileAsString());
+    if (! metadata.isObject())
+        return;
+    const auto textOf = [&metadata] (const char* key) { return metadata.getProperty (key, {}).toString(); };
+    if (textOf ("id").isNotEmpty())
+        kit.id = textOf ("id");
+    if (textOf ("name").isNotEmpty())
+        kit.name = textOf ("name");
+    kit.author = textOf ("author");
+    kit.license = textOf ("license");
+    kit.licenseUrl = textOf ("licenseUrl");
+    kit.url = textOf ("url");
+    kit.finish = textOf ("finish");
+}
+
+juce::Array<KitInfo> kitsIn (const juce::File& searchFolder)
+{
+    juce::Array<KitInfo> kits;
+    // Hidden folders count too.
+    for (const auto& folder : searchFolder.findChildFiles (juce::File::findDirectories, false))
+    {
+        const auto sfz = folder.getChildFile ("kit.sfz");
+        if (! sfz.existsAsFile())
+            continue;
+        KitInfo kit;
+        kit.sfzFile = sfz;
+        kit.builtIn = true;
+        kit.id = kit.name = folder.getFileName();
+        readMetadata (folder, kit);
+        kits.add (kit);
+    }
+    return kits;
+}
+} // namespace
+
+juce::Array<KitInfo> findKitsIn (const juce::Array<juce::File>& searchFolders)
+{
+    juce::Array<KitInfo> kits;
+    for (const auto& folder : searchFolders)
+        if (folder.isDirectory() && kits.isEmpty())
+            kits = kitsIn (folder);
+
+    std::sort (kits.begin(),
+               kits.end(),
+               [] (const KitInfo& a, const KitInfo& b)
+               {
+                   if (rank (a) != rank (b))
+                       return rank (a) < rank (b);
+                   return a.name < b.name; // by code point, so upper case first
+               });
+    return kits;
+}
+
+juce::Array<KitInfo> findBuiltInKits()
+{
+    return findKitsIn ({
+        juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+            .getChildFile (kitsSubfolder),
+        juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory)
+            .getChildFile (kitsSubfolder),
+        juce::File (TRUMBEL_DEVELOPMENT_KITS_FOLDER),
+    });
+}
+
+KitInfo infoForSfz (const juce::File& sfzFile)
+{
+    KitInfo kit;
+    kit.id = "user:" + sfzFile.getFullPathName();
+    kit.name = sfzFile.getFileNameWithoutExtension().replaceCharacter ('_', ' ');
+    kit.finish = "natural";
+    kit.sfzFile = sfzFile;
+    kit.builtIn = false;
+    return kit;
+}
+} // namespace drums

@@ -1,0 +1,110 @@
+#include "kits/KitDiscovery.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+using testfiles::TempFolder;
+
+namespace
+{
+void addKit (const TempFolder& root, const juce::String& path, const juce::String& infoJson = {})
+{
+    root.write (path + "/kit.sfz", "<region> sample=a.wav");
+    if (infoJson.isNotEmpty())
+        root.write (path + "/info.json", infoJson);
+}
+
+juce::StringArray idsOf (const juce::Array<drums::KitInfo>& kits)
+{
+    juce::StringArray ids;
+    for (const auto& kit : kits)
+        ids.add (kit.id);
+    return ids;
+}
+} // namespace
+
+TEST (KitDiscovery, OnlyTheFirstFolderWithKitsCounts)
+{
+    TempFolder root;
+    addKit (root, "user/Kick Only");
+    addKit (root, "machine/Other");
+    root.file ("machine/not a kit").createDirectory();
+    const auto kits = drums::findKitsIn (
+        { root.file ("missing"), root.file ("empty"), root.file ("user"), root.file ("machine") });
+    EXPECT_EQ (idsOf (kits), juce::StringArray ("Kick Only"));
+
+    root.file ("empty").createDirectory();
+    root.file ("user/Kick Only/kit.sfz").deleteFile();
+    root.file ("user/Kick Only/kit.sfz").createDirectory(); // a folder named kit.sfz is no kit
+    EXPECT_EQ (idsOf (drums::findKitsIn ({ root.file ("empty"), root.file ("user"), root.file ("machine") })),
+               juce::StringArray ("Other"));
+}
+
+TEST (KitDiscovery, MetadataFillsTheDescriptorAndBrokenFilesKeepTheDefaults)
+{
+    TempFolder root;
+    addKit (
+        root,
+        "kits/full",
+        R"({"id": "my-kit", "name": "Mein Kit", "author": "A. Autor", "license": "CC0", "licenseUrl": "https://l",
+                "url": "https://u", "finish": "red", "volume": 3})");
+    addKit (root, "kits/array", "[1, 2]");
+    addKit (root, "kits/blank", "   \n");
+    addKit (root, "kits/broken", "{\"id\": ");
+    addKit (root, "kits/emptyid", R"({"id": "", "name": "", "author": 7, "finish": true})");
+    addKit (root, "kits/.hidden");
+
+    std::map<juce::String, drums::KitInfo> byFolder;
+    for (const auto& kit : drums::findKitsIn ({ root.file ("kits") }))
+        byFolder[kit.sfzFile.getParentDirectory().getFileName()] = kit;
+    ASSERT_EQ (byFolder.size(), 6u);
+
+    const auto& full = byFolder["full"];
+    EXPECT_EQ (full.id, "my-kit");
+    EXPECT_EQ (full.name, "Mein Kit");
+    EXPECT_EQ (full.author, "A. Autor");
+    EXPECT_EQ (full.license, "CC0");
+    EXPECT_EQ (full.licenseUrl, "https://l");
+    EXPECT_EQ (full.url, "https://u");
+    EXPECT_EQ (full.finish, "red");
+    EXPECT_TRUE (full.builtIn);
+    EXPECT_EQ (full.sfzFile, root.file ("kits/full/kit.sfz"));
+
+    for (const auto* folder : { "array", "blank", "broken" })
+    {
+        const auto& kit = byFolder[folder];
+        EXPECT_EQ (kit.id, folder);
+        EXPECT_EQ (kit.name, folder);
+        EXPECT_TRUE (kit.author.isEmpty() && kit.license.isEmpty() && kit.url.isEmpty()
+                     && kit.finish.isEmpty());
+    }
+    EXPECT_EQ (byFolder["emptyid"].id, "emptyid");
+    EXPECT_EQ (byFolder["emptyid"].name, "emptyid");
+    EXPECT_EQ (byFolder["emptyid"].author, "7");
+    EXPECT_EQ (byFolder["emptyid"].finish, "1") << "the text form of a JSON true";
+    EXPECT_EQ (byFolder[".hidden"].id, ".hidden");
+}
+
+TEST (KitDiscovery, BuiltInKitsComeFirstThenTheRestByName)
+{
+    TempFolder root;
+    for (const auto* id : { "zeta", "Alpha", "salamander", "vadazava-vovaduz", "ruzav-odezu", "beta" })
+        addKit (root, juce::String ("kits/") + id);
+    addKit (root, "kits/renamed", R"({"id": "vad-idizudur", "name": "zzz"})");
+    EXPECT_EQ (
+        idsOf (drums::findKitsIn ({ root.file ("kits") })),
+        juce::StringArray (
+            { "ruzav-odezu", "vad-idizudur", "salamander", "vadazava-vovaduz", "Alpha", "beta", "zeta" }));
+}
+
+TEST (KitDiscovery, UserSfzFilesGetADescriptorOfTheirOwn)
+{
+    const juce::File file ("/somewhere/My_Rock_Kit.sfz");
+    const auto kit = drums::infoForSfz (file);
+    EXPECT_EQ (kit.id, "user:/somewhere/My_Rock_Kit.sfz");
+    EXPECT_EQ (kit.name, "My Rock Kit");
+    EXPECT_EQ (kit.finish, "natural");
+    EXPECT_EQ (kit.sfzFile, file);
+    EXPECT_FALSE (kit.builtIn);
+    EXPECT_TRUE (kit.author.isEmpty() && kit.url.isEmpty());
+}
