@@ -1,5 +1,6 @@
 // trumbel-kit: shows a kit author what the loader makes of an SFZ kit.
 
+#include "DemoKit.h"
 #include "kits/KitLoader.h"
 
 #include <cmath>
@@ -128,6 +129,16 @@ int preprocess (const char* argument)
     std::cout << drums::preprocessSfz (file);
     return 0;
 }
+int demo (const char* argument)
+{
+    const auto folder = argumentFile (argument);
+    if (! writeDemoKit (folder))
+    {
+        std::cerr << "Demo-Kit konnte nicht geschrieben werden: " << folder.getFullPathName() << "\n";
+        return 1;
+    }
+    return 0;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -137,6 +148,8 @@ int main (int argc, char** argv)
         return info (argv[2]);
     if (command == "preprocess")
         return preprocess (argv[2]);
+    if (command == "demo")
+        return demo (argv[2]);
     std::cerr << usage;
     return 2;
 }

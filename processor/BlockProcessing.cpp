@@ -1,0 +1,128 @@
+#include "processor/TrumbelProcessor.h"
+
+namespace
+{
+constexpr float clipThreshold = 0.89f;
+constexpr float clipRange = 1.0f - clipThreshold;
+
+float gainOfDecibels (float decibels)
+{
+    return decibels > -100.0f ? std::pow (10.0f, decibels / 20.0f) : 0.0f;
+}
+
+/** Passes everything below 0.89 unchanged and bends the rest towards, never beyond, 1. */
+float softClip (float y)
+{
+    const float magnitude = std::abs (y);
+    if (magnitude < clipThreshold)
+        return y;
+    return std::copysign (clipThreshold + clipRange * std::tanh ((magnitude - clipThreshold) / clipRange), y);
+}
+} // namespace
+
+void TrumbelProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    engine.prepare (sampleRate);
+    roomBuffer.setSize (2, std::max (1, samplesPerBlock));
+
+    const double rate = engine.sampleRate;
+    masterGain.reset (rate, 0.02);
+    masterGain.setCurrentAndTargetValue (gainOfDecibels (volumeParam->load()));
+    roomGain.reset (rate, 0.05);
+    roomGain.setCurrentAndTargetValue (roomParam->load());
+
+    keyboardState.reset();
+    updateParameters();
+}
+
+void TrumbelProcessor::updateParameters()
+{
+    for (size_t c = 0; c < channelParams.size(); ++c)
+    {
+        const auto& p = channelParams[c];
+        engine.channels[c] = { p.level->load(), p.pan->load(), p.tune->load(), p.mute->load() > 0.5f };
+    }
+    engine.humanize = humanParam->load();
+    engine.mirror = viewParam->load() < 0.5f;
+    masterGain.setTargetValue (gainOfDecibels (volumeParam->load()));
+    roomGain.setTargetValue (roomParam->load());
+}
+
+void TrumbelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    buffer.clear();
+    takeOverPendingKit();
+    updateParameters();
+    keyboardState.processNextMidiBuffer (midiMessages, 0, buffer.getNumSamples(), true);
+    playEvents (buffer, midiMessages);
+    if (roomReady && buffer.getNumChannels() > 0)
+        addRoom (buffer);
+    applyMasterGain (buffer);
+    midiMessages.clear();
+}
+
+void TrumbelProcessor::takeOverPendingKit()
+{
+    const juce::SpinLock::ScopedTryLockType lock (swapLock);
+    if (! lock.isLocked() || pendingKit == nullptr || retiredKit != nullptr)
+        return;
+    // Moves only: the previous kit waits in retiredKit for the loader to free it.
+    retiredKit = std::move (currentKit);
+    currentKit = std::move (pendingKit);
+    engine.useKit (currentKit.get());
+}
+
+/** Renders the engine in stretches between the events, so that every note starts on its
+    sample. The raw bytes are read, as a MidiMessage copy of a long event would allocate. */
+void TrumbelProcessor::playEvents (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midiMessages)
+{
+    const int numSamples = buffer.getNumSamples();
+    int start = 0;
+    for (const auto event : midiMessages)
+    {
+        const int end = juce::jlimit (start, numSamples, event.samplePosition);
+        engine.render (buffer, start, end - start);
+        start = end;
+
+        if (event.numBytes < 3)
+            continue;
+        const auto type = event.data[0] & 0xf0;
+        if (type == 0x90 && event.data[2] > 0)
+            engine.noteOn (event.data[1], juce::jlimit (1, 127, static_cast<int> (event.data[2])));
+        else if (type == 0xb0 && (event.data[1] == 120 || event.data[1] == 123))
+            engine.killAllVoices();
+    }
+    engine.render (buffer, start, numSamples - start);
+}
+
+void TrumbelProcessor::addRoom (juce::AudioBuffer<float>& buffer)
+{
+    const int numSamples = buffer.getNumSamples();
+    roomBuffer.setSize (2, std::max (numSamples, roomBuffer.getNumSamples()), false, false, true);
+    roomBuffer.copyFrom (0, 0, buffer, 0, 0, numSamples);
+    roomBuffer.copyFrom (1, 0, buffer, buffer.getNumChannels() > 1 ? 1 : 0, 0, numSamples);
+
+    juce::dsp::AudioBlock<float> block (roomBuffer.getArrayOfWritePointers(),
+                                        2,
+                                        static_cast<size_t> (numSamples));
+    convolution.process (juce::dsp::ProcessContextReplacing<float> (block));
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float wet = roomGain.getNextValue() * 0.5f;
+        buffer.addSample (0, i, wet * roomBuffer.getSample (0, i));
+        for (int c = 1; c < buffer.getNumChannels(); ++c)
+            buffer.addSample (c, i, wet * roomBuffer.getSample (1, i));
+    }
+}
+
+void TrumbelProcessor::applyMasterGain (juce::AudioBuffer<float>& buffer)
+{
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        const float gain = masterGain.getNextValue();
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            buffer.setSample (c, i, softClip (buffer.getSample (c, i) * gain));
+    }
+}

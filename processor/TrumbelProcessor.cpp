@@ -1,0 +1,115 @@
+#include "processor/TrumbelProcessor.h"
+
+#include "editor/TrumbelEditor.h"
+#include "kits/KitLoader.h"
+
+/** Loads one kit on the pool's thread; deleted by the pool when it ends. */
+class KitLoadJob : public juce::ThreadPoolJob
+{
+public:
+    KitLoadJob (TrumbelProcessor& owner, const drums::KitInfo& kitInfo, int loadGeneration)
+        : juce::ThreadPoolJob ("Kit laden"), processor (owner), info (kitInfo), generation (loadGeneration)
+    {
+    }
+
+    JobStatus runJob() override
+    {
+        processor.loadKit (info, generation);
+        return jobHasFinished;
+    }
+
+private:
+    TrumbelProcessor& processor;
+    const drums::KitInfo info;
+    const int generation;
+};
+
+TrumbelProcessor::TrumbelProcessor (juce::Array<drums::KitInfo> installedKits)
+    : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    , parameters (*this, nullptr, "TRUMBEL", createLayout())
+    , kits (std::move (installedKits))
+    , pool (juce::ThreadPoolOptions{}.withThreadName ("Trumbel Kits").withNumberOfThreads (1))
+{
+    lookUpParameters();
+    if (! kits.isEmpty())
+        selectKit (kits.getReference (0));
+}
+
+TrumbelProcessor::~TrumbelProcessor()
+{
+    // A newer generation makes a running load give up at its next region, so closing the
+    // program while a large kit loads ends promptly. The job uses this object's members,
+    // so it must be gone before they are, however long its last sample takes.
+    ++loadGeneration;
+    if (! pool.removeAllJobs (true, 10000))
+        pool.removeAllJobs (true, -1);
+}
+
+void TrumbelProcessor::selectKit (const drums::KitInfo& info)
+{
+    if (! info.sfzFile.existsAsFile())
+        return;
+    {
+        const juce::ScopedLock lock (stateLock);
+        selectedKit = info;
+    }
+    parameters.state.setProperty ("kitId", info.id, nullptr);
+    parameters.state.setProperty ("kitPath",
+                                  info.builtIn ? juce::String() : info.sfzFile.getFullPathName(),
+                                  nullptr);
+    startLoading (info);
+}
+
+drums::KitInfo TrumbelProcessor::getSelectedKit() const
+{
+    const juce::ScopedLock lock (stateLock);
+    return selectedKit;
+}
+
+void TrumbelProcessor::startLoading (const drums::KitInfo& info)
+{
+    const int generation = ++loadGeneration;
+    loading = true;
+    pool.addJob (new KitLoadJob (*this, info, generation), true);
+}
+
+void TrumbelProcessor::loadKit (const drums::KitInfo& info, int generation)
+{
+    juce::String error;
+    const auto superseded = [this, generation] { return loadGeneration.load() != generation; };
+    std::shared_ptr<const drums::Kit> kit = drums::loadKit (info, error, superseded);
+    if (superseded())
+        return; // the newer job publishes; this kit is freed here, on the loading thread
+
+    std::shared_ptr<const drums::Kit> retired;
+    {
+        const juce::SpinLock::ScopedLockType lock (swapLock);
+        retired = std::move (retiredKit);
+        if (kit != nullptr)
+            pendingKit = kit;
+    }
+    retired.reset(); // the kit the audio thread let go of is freed outside the lock
+
+    {
+        const juce::ScopedLock lock (stateLock);
+        if (kit != nullptr)
+        {
+            loadedKit = kit;
+            loadError.clear();
+        }
+        else
+        {
+            loadError = error;
+        }
+    }
+    loading = false;
+    kitChanged.sendChangeMessage();
+}
+
+bool TrumbelProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto output = layouts.getMainOutputChannelSet();
+    return output == juce::AudioChannelSet::mono() || output == juce::AudioChannelSet::stereo();
+}
+
+juce::AudioProcessorEditor* TrumbelProcessor::createEditor() { return new TrumbelEditor (*this); }

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "engine/Engine.h"
+#include "kits/KitDiscovery.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+/** The instrument: parameters, the voice engine, kit selection with loading on a thread
+    of its own, and the block processing. The audio thread never allocates, never waits
+    for a lock and never frees a kit. */
+class TrumbelProcessor : public juce::AudioProcessor
+{
+public:
+    explicit TrumbelProcessor (juce::Array<drums::KitInfo> installedKits = drums::findBuiltInKits());
+    ~TrumbelProcessor() override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
+
+    /** Chooses the kit and starts loading it; a kit whose file is missing is ignored. */
+    void selectKit (const drums::KitInfo& info);
+    drums::KitInfo getSelectedKit() const;
+
+    //==============================================================================
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    using AudioProcessor::processBlock;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+    const juce::String getName() const override { return "Trumbel"; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    double getTailLengthSeconds() const override { return 4.0; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+    //==============================================================================
+    juce::AudioProcessorValueTreeState parameters;
+    juce::MidiKeyboardState keyboardState;
+    juce::ChangeBroadcaster kitChanged; // a change message after every published load
+    drums::Engine engine;
+    const juce::Array<drums::KitInfo> kits;
+    juce::ThreadPool pool;
+    std::atomic<int> loadGeneration{ 0 };
+    std::atomic<bool> loading{ false };
+
+    juce::CriticalSection stateLock; // guards selectedKit, loadedKit and loadError
+    drums::KitInfo selectedKit;
+    std::shared_ptr<const drums::Kit> loadedKit;
+    juce::String loadError;
+
+    // Hand-over slots: the loader fills pendingKit and empties retiredKit; the audio
+    // thread only moves pointers between them.
+    juce::SpinLock swapLock;
+    std::shared_ptr<const drums::Kit> pendingKit;
+    std::shared_ptr<const drums::Kit> currentKit;
+    std::shared_ptr<const drums::Kit> retiredKit;
+
+    juce::dsp::Convolution convolution;
+    juce::AudioBuffer<float> roomBuffer;
+    juce::SmoothedValue<float> masterGain;
+    juce::SmoothedValue<float> roomGain;
+    bool roomReady = false;
+
+    struct ChannelParams
+    {
+        std::atomic<float>* level = nullptr;
+        std::atomic<float>* pan = nullptr;
+        std::atomic<float>* tune = nullptr;
+        std::atomic<float>* mute = nullptr;
+    };
+
+    std::atomic<float>* volumeParam = nullptr;
+    std::atomic<float>* roomParam = nullptr;
+    std::atomic<float>* humanParam = nullptr;
+    std::atomic<float>* viewParam = nullptr;
+    std::array<ChannelParams, drums::numChannels> channelParams;
+
+    /** Copies the parameters into the engine and the smoothers. */
+    void updateParameters();
+
+private:
+    friend class KitLoadJob;
+
+    void lookUpParameters();
+    void startLoading (const drums::KitInfo& info);
+    void loadKit (const drums::KitInfo& info, int generation);
+    void takeOverPendingKit();
+    void playEvents (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midiMessages);
+    void addRoom (juce::AudioBuffer<float>& buffer);
+    void applyMasterGain (juce::AudioBuffer<float>& buffer);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TrumbelProcessor)
+};

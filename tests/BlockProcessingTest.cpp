@@ -1,0 +1,191 @@
+#include "AllocationCounter.h"
+#include "ProcessorFixture.h"
+
+#include <thread>
+
+namespace
+{
+constexpr int snare = 38;
+
+juce::MidiBuffer midiOf (std::initializer_list<std::pair<juce::MidiMessage, int>> events)
+{
+    juce::MidiBuffer midi;
+    for (const auto& [message, position] : events)
+        midi.addEvent (message, position);
+    return midi;
+}
+
+int firstSoundingSample (const juce::AudioBuffer<float>& buffer)
+{
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+        if (buffer.getSample (0, i) != 0.0f)
+            return i;
+    return -1;
+}
+} // namespace
+
+TEST_F (ProcessorTest, NotesStartOnTheirSampleAndLateOnesInTheNextBlock)
+{
+    auto processor = playing (writeKit ("kit", { { snare, 0.25f } }));
+
+    auto output =
+        render (*processor, 512, midiOf ({ { juce::MidiMessage::noteOn (1, snare, uint8_t (127)), 100 } }));
+    EXPECT_EQ (firstSoundingSample (output), 100);
+    EXPECT_FLOAT_EQ (output.getSample (1, 100), 0.25f);
+    EXPECT_EQ (processor->engine.hitCount[snare].load(), 1);
+    EXPECT_EQ (processor->engine.hitVelocity[snare].load(), 127);
+
+    processor->engine.killAllVoices();
+    output =
+        render (*processor, 512, midiOf ({ { juce::MidiMessage::noteOn (16, snare, uint8_t (64)), 700 } }));
+    EXPECT_EQ (firstSoundingSample (output), -1);
+    output = render (*processor, 512);
+    EXPECT_EQ (firstSoundingSample (output), 0) << "heard from the start of the next block";
+}
+
+TEST_F (ProcessorTest, NoteOffsAndZeroVelocitiesAreIgnoredAndControllersSilence)
+{
+    auto processor = playing (writeKit ("kit", { { snare, 0.25f } }));
+    auto output = render (*processor,
+                          512,
+                          midiOf ({ { juce::MidiMessage::noteOn (1, snare, uint8_t (0)), 10 },
+                                    { juce::MidiMessage::noteOff (1, snare, uint8_t (64)), 20 },
+                                    { juce::MidiMessage (0xf0, 0x01, 0x02), 30 } }));
+    EXPECT_EQ (firstSoundingSample (output), -1);
+    EXPECT_EQ (processor->engine.hitCount[snare].load(), 0);
+
+    for (const int controller : { 120, 123 })
+    {
+        output = render (*processor,
+                         512,
+                         midiOf ({ { juce::MidiMessage::noteOn (1, snare, uint8_t (127)), 0 },
+                                   { juce::MidiMessage::controllerEvent (5, controller, 0), 200 } }));
+        EXPECT_NE (output.getSample (0, 199), 0.0f);
+        EXPECT_EQ (output.getMagnitude (200, 312), 0.0f) << "controller " << controller;
+    }
+    EXPECT_EQ (processor->engine.hitCount[snare].load(), 2) << "hit reports stay";
+}
+
+TEST_F (ProcessorTest, ScreenNotesPlayAtTheStartOfTheNextBlock)
+{
+    auto processor = playing (writeKit ("kit", { { snare, 0.25f } }));
+    processor->keyboardState.noteOn (10, snare, 0.8f);
+    processor->keyboardState.noteOff (10, snare, 0.0f);
+    const auto output = render (*processor, 256);
+    EXPECT_EQ (firstSoundingSample (output), 0);
+    EXPECT_EQ (processor->engine.hitCount[snare].load(), 1);
+    EXPECT_EQ (processor->engine.hitVelocity[snare].load(), 102);
+}
+
+TEST_F (ProcessorTest, SoftClipperPassesQuietSignalsAndBendsLoudOnesBelowOne)
+{
+    const struct
+    {
+        float input;
+        float output;
+    } cases[] = { { 0.5f, 0.5f },     { 0.89f, 0.89f },     { -0.89f, -0.89f },
+                  { 1.0f, 0.97378f }, { -1.0f, -0.97378f }, { 40.0f, 1.0f } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.input);
+        auto processor =
+            playing (writeKit (juce::String ("kit") + juce::String (c.input), { { snare, c.input } }));
+        const auto output =
+            render (*processor, 64, midiOf ({ { juce::MidiMessage::noteOn (1, snare, uint8_t (127)), 0 } }));
+        EXPECT_NEAR (output.getSample (0, 10), c.output, 1e-5f);
+        EXPECT_LE (std::abs (output.getSample (0, 10)), 1.0f);
+    }
+}
+
+TEST_F (ProcessorTest, MasterGainRampsLinearlyOver20Milliseconds)
+{
+    auto processor = playing (writeKit ("kit", { { snare, 0.1f } }, 96000));
+    setParameter (*processor, "volume", -3.0f);
+    processor->prepareToPlay (48000.0, 2048);
+    render (*processor, 2048, midiOf ({ { juce::MidiMessage::noteOn (1, snare, uint8_t (127)), 0 } }));
+
+    setParameter (*processor, "volume", 6.0f);
+    const auto output = render (*processor, 2048);
+    const float from = std::pow (10.0f, -3.0f / 20.0f), to = std::pow (10.0f, 6.0f / 20.0f);
+    for (const int i : { 0, 479, 959 })
+        EXPECT_NEAR (output.getSample (0, i),
+                     0.1f * (from + (to - from) * static_cast<float> (i + 1) / 960.0f),
+                     1e-4f)
+            << i;
+    EXPECT_NEAR (output.getSample (0, 1500), 0.1f * to, 1e-5f);
+}
+
+TEST_F (ProcessorTest, MonoOutputGetsTheAverageOfBothSides)
+{
+    auto processor = playing (writeKit ("kit", { { snare, 0.25f } }));
+    setParameter (*processor, "snare_pan", -1.0f);
+    render (*processor, 64); // the channel's balance glides across this block
+    const auto output =
+        render (*processor, 64, midiOf ({ { juce::MidiMessage::noteOn (1, snare, uint8_t (127)), 0 } }), 1);
+    EXPECT_NEAR (output.getSample (0, 32), 0.125f, 1e-6f) << "the right side is panned away";
+}
+
+// The audio thread's rule: after preparation a block allocates nothing, even with host
+// MIDI, bursts of thousands of notes, controllers and out-of-range data.
+TEST_F (ProcessorTest, BlocksAllocateNothing)
+{
+    auto processor = playing (writeKit ("kit", { { 36, 0.1f }, { snare, 0.1f }, { 42, 0.1f } }));
+    std::vector<juce::MidiBuffer> blocks (20);
+    for (auto& midi : blocks)
+    {
+        for (int i = 0; i < 3000; ++i)
+            midi.addEvent (juce::MidiMessage::noteOn (1 + i % 16, 30 + i % 20, uint8_t (1 + i % 127)),
+                           i % 512);
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, 100), 6);
+        midi.addEvent (juce::MidiMessage::controllerEvent (2, 123, 0), 300);
+        const juce::uint8 outOfRange[] = { 0x90, 0xff, 0xff };
+        midi.addEvent (outOfRange, 3, 7);
+    }
+    juce::AudioBuffer<float> buffer (2, 512);
+
+    testsupport::ScopedAllocationCounter allocations;
+    for (auto& midi : blocks)
+        processor->processBlock (buffer, midi);
+    EXPECT_EQ (allocations.count(), 0);
+    EXPECT_GT (processor->engine.hitCount[36].load(), 0);
+}
+
+TEST_F (ProcessorTest, SystemExclusiveAndBrokenEventsAreSkipped)
+{
+    auto processor = playing (writeKit ("kit", { { snare, 0.25f } }));
+    const juce::uint8 sysex[300] = {};
+    const juce::uint8 truncated[] = { 0x90 };
+    auto midi = midiOf ({ { juce::MidiMessage::createSysExMessage (sysex, 300), 1 },
+                          { juce::MidiMessage::noteOn (1, snare, uint8_t (127)), 2 } });
+    midi.addEvent (truncated, 1, 3);
+    const auto output = render (*processor, 64, midi);
+    EXPECT_EQ (firstSoundingSample (output), 2);
+}
+
+TEST_F (ProcessorTest, BusyHandOverWaitsForTheNextBlock)
+{
+    auto processor = playing (writeKit ("a", { { snare, 0.25f } }));
+    processor->selectKit (writeKit ("b", { { snare, 0.5f } }));
+    waitForLoad (*processor);
+
+    std::atomic<bool> holding{ false }, release{ false };
+    std::thread holder (
+        [&]
+        {
+            const juce::SpinLock::ScopedLockType lock (processor->swapLock);
+            holding = true;
+            while (! release)
+                std::this_thread::yield();
+        });
+    while (! holding)
+        std::this_thread::yield();
+
+    auto output =
+        render (*processor, 64, midiOf ({ { juce::MidiMessage::noteOn (1, snare, uint8_t (127)), 0 } }));
+    EXPECT_FLOAT_EQ (output.getSample (0, 10), 0.25f) << "the block completes with the old kit";
+    release = true;
+    holder.join();
+
+    output = render (*processor, 64, midiOf ({ { juce::MidiMessage::noteOn (1, snare, uint8_t (127)), 0 } }));
+    EXPECT_FLOAT_EQ (output.getSample (0, 10), 0.5f) << "the new kit is taken over in the next block";
+}
