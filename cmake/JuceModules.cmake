@@ -1,6 +1,6 @@
 # Compiles the JUCE modules once into one static library that every target links.
-# The settings here must not depend on the build flavour (plain or sanitized), so that
-# ccache serves the second flavour from the first one's objects.
+# The settings here must not depend on the build flavour (plain or AddressSanitizer), so
+# that ccache serves the second flavour from the first one's objects.
 
 set(TRUMBEL_JUCE_MODULES_DIR "${PROJECT_SOURCE_DIR}/third_party/juce/modules"
     CACHE PATH "Folder holding the extracted JUCE 9 modules")
@@ -66,6 +66,12 @@ target_compile_definitions(juce_modules PUBLIC
 
 # JUCE's warnings are not ours to fix.
 target_compile_options(juce_modules PRIVATE -w)
+
+# ThreadSanitizer sees a lock or a thread join only where the code is instrumented, and
+# JUCE's locks and threads order the project's own memory accesses.
+if(TRUMBEL_TSAN)
+    target_compile_options(juce_modules PRIVATE -fsanitize=thread)
+endif()
 set_target_properties(juce_modules PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
 # Debian removed the bundled codecs; the modules use the system libraries instead.

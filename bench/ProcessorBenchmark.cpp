@@ -1,0 +1,134 @@
+#include "processor/TrumbelProcessor.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int voices = 64;
+constexpr int distinctSamples = 8;
+constexpr int sampleFrames = 10 * 48000;
+
+/** A kit of 64 notes over eight ten-second stereo samples, written once per run. */
+struct BenchmarkKit
+{
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getNonexistentChildFile ("trumbel-bench-processor", "");
+    drums::KitInfo info;
+
+    BenchmarkKit()
+    {
+        folder.createDirectory();
+        juce::AudioBuffer<float> audio (2, sampleFrames);
+        juce::Random random (3);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < sampleFrames; ++i)
+                audio.setSample (c, i, (random.nextFloat() - 0.5f) * 0.1f);
+        juce::WavAudioFormat wav;
+        for (int s = 0; s < distinctSamples; ++s)
+        {
+            std::unique_ptr<juce::OutputStream> stream =
+                folder.getChildFile ("s" + juce::String (s) + ".wav").createOutputStream();
+            wav.createWriterFor (stream,
+                                 juce::AudioFormatWriterOptions{}
+                                     .withSampleRate (sampleRate)
+                                     .withNumChannels (2)
+                                     .withBitsPerSample (16))
+                ->writeFromAudioSampleBuffer (audio, 0, sampleFrames);
+        }
+        juce::String sfz;
+        for (int v = 0; v < voices; ++v)
+            sfz << "<region> key=" << (30 + v) << " pan=" << (v % 5 * 40 - 80) << " sample=s"
+                << (v % distinctSamples) << ".wav\n";
+        info.id = info.name = "bench";
+        info.sfzFile = folder.getChildFile ("kit.sfz");
+        info.sfzFile.replaceWithText (sfz);
+    }
+
+    ~BenchmarkKit() { folder.deleteRecursively(); }
+};
+
+const BenchmarkKit& benchmarkKit()
+{
+    static const BenchmarkKit kit;
+    return kit;
+}
+
+std::unique_ptr<TrumbelProcessor> preparedProcessor (int blockSize)
+{
+    auto processor = std::make_unique<TrumbelProcessor> (juce::Array<drums::KitInfo>{ benchmarkKit().info });
+    while (processor->loading)
+        juce::Thread::sleep (5);
+    processor->prepareToPlay (sampleRate, blockSize);
+    return processor;
+}
+
+juce::MidiBuffer allNotes()
+{
+    juce::MidiBuffer midi;
+    for (int v = 0; v < voices; ++v)
+        midi.addEvent (juce::MidiMessage::noteOn (10, 30 + v, uint8_t (100)), 0);
+    return midi;
+}
+
+void reportRealTimeShare (benchmark::State& state, int blockSize)
+{
+    // Seconds of audio per iteration; inverted as a rate this is the share of real time used.
+    state.counters["realtime_percent"] =
+        benchmark::Counter (blockSize / sampleRate / 100.0,
+                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// The whole block: parameter snapshot, MIDI merge, 64 voices, master gain and clipper.
+void processBlockWith64Voices (benchmark::State& state)
+{
+    const auto blockSize = static_cast<int> (state.range (0));
+    auto processor = preparedProcessor (blockSize);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    const auto notes = allNotes();
+    juce::MidiBuffer midi = notes;
+    int rendered = sampleFrames;
+    for (auto _ : state)
+    {
+        if (rendered + blockSize > sampleFrames / 2) // restart the voices long before they end
+        {
+            state.PauseTiming();
+            midi = notes;
+            rendered = 0;
+            state.ResumeTiming();
+        }
+        processor->processBlock (buffer, midi);
+        rendered += blockSize;
+    }
+    reportRealTimeShare (state, blockSize);
+}
+BENCHMARK (processBlockWith64Voices)->Arg (512)->Arg (64);
+
+// The engine's own rendering of the same voices, for the processor's overhead above it.
+void engineAloneWith64Voices (benchmark::State& state)
+{
+    const auto blockSize = static_cast<int> (state.range (0));
+    auto processor = preparedProcessor (blockSize);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    processor->processBlock (buffer, midi); // takes the kit over
+    int rendered = sampleFrames;
+    for (auto _ : state)
+    {
+        if (rendered + blockSize > sampleFrames / 2)
+        {
+            state.PauseTiming();
+            for (int v = 0; v < voices; ++v)
+                processor->engine.noteOn (30 + v, 100);
+            rendered = 0;
+            state.ResumeTiming();
+        }
+        buffer.clear();
+        processor->engine.render (buffer, 0, blockSize);
+        rendered += blockSize;
+    }
+    reportRealTimeShare (state, blockSize);
+}
+BENCHMARK (engineAloneWith64Voices)->Arg (512)->Arg (64);
+} // namespace
