@@ -108,21 +108,26 @@ void TrumbelProcessor::addRoom (juce::AudioBuffer<float>& buffer)
                                         static_cast<size_t> (numSamples));
     convolution.process (juce::dsp::ProcessContextReplacing<float> (block));
 
+    auto* const* channels = buffer.getArrayOfWritePointers();
+    const float* roomLeft = roomBuffer.getReadPointer (0);
+    const float* roomRight = roomBuffer.getReadPointer (1);
     for (int i = 0; i < numSamples; ++i)
     {
         const float wet = roomGain.getNextValue() * 0.5f;
-        buffer.addSample (0, i, wet * roomBuffer.getSample (0, i));
+        channels[0][i] += wet * roomLeft[i];
         for (int c = 1; c < buffer.getNumChannels(); ++c)
-            buffer.addSample (c, i, wet * roomBuffer.getSample (1, i));
+            channels[c][i] += wet * roomRight[i];
     }
 }
 
 void TrumbelProcessor::applyMasterGain (juce::AudioBuffer<float>& buffer)
 {
+    auto* const* channels = buffer.getArrayOfWritePointers();
+    const int numChannels = buffer.getNumChannels();
     for (int i = 0; i < buffer.getNumSamples(); ++i)
     {
         const float gain = masterGain.getNextValue();
-        for (int c = 0; c < buffer.getNumChannels(); ++c)
-            buffer.setSample (c, i, softClip (buffer.getSample (c, i) * gain));
+        for (int c = 0; c < numChannels; ++c)
+            channels[c][i] = softClip (channels[c][i] * gain);
     }
 }
