@@ -1,5 +1,7 @@
 #include "processor/TrumbelProcessor.h"
 
+#include "processor/RoomImpulse.h"
+
 namespace
 {
 constexpr float clipThreshold = 0.89f;
@@ -23,9 +25,21 @@ float softClip (float y)
 void TrumbelProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     engine.prepare (sampleRate);
-    roomBuffer.setSize (2, std::max (1, samplesPerBlock));
-
+    // The engine's rate, which stands in for a rate that is not positive: the room's
+    // length and its reflections need a real one.
     const double rate = engine.sampleRate;
+    const int maximumBlock = std::max (1, samplesPerBlock);
+
+    convolution.prepare ({ rate, static_cast<juce::uint32> (maximumBlock), 2 });
+    convolution.loadImpulseResponse (makeRoomImpulse (rate),
+                                     rate,
+                                     juce::dsp::Convolution::Stereo::yes,
+                                     juce::dsp::Convolution::Trim::no,
+                                     juce::dsp::Convolution::Normalise::yes);
+    convolution.reset();
+    roomBuffer.setSize (2, maximumBlock);
+    roomReady = true;
+
     masterGain.reset (rate, 0.02);
     masterGain.setCurrentAndTargetValue (gainOfDecibels (volumeParam->load()));
     roomGain.reset (rate, 0.05);

@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <optional>
 
 /** The instrument: parameters, the voice engine, kit selection with loading on a thread
     of its own, and the block processing. The audio thread never allocates, never waits
@@ -44,8 +45,8 @@ public:
     void setCurrentProgram (int) override {}
     const juce::String getProgramName (int) override { return {}; }
     void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
 
     //==============================================================================
     juce::AudioProcessorValueTreeState parameters;
@@ -101,6 +102,9 @@ private:
     void takeOverPendingKit();
     void playEvents (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midiMessages);
     void addRoom (juce::AudioBuffer<float>& buffer);
+    /** The saved kit: an installed kit with the saved id, else the user's own kit at an
+        absolute saved path. */
+    std::optional<drums::KitInfo> kitToRestore (const juce::String& kitId, const juce::String& kitPath) const;
     void applyMasterGain (juce::AudioBuffer<float>& buffer);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TrumbelProcessor)

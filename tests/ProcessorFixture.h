@@ -62,7 +62,8 @@ protected:
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     }
 
-    /** A processor playing the kit at 48 kHz, without humanisation, from the drummer's side. */
+    /** A processor playing the kit at 48 kHz, dry, at 0 dB, without humanisation, from the
+        drummer's side. */
     std::unique_ptr<TrumbelProcessor> playing (const drums::KitInfo& kit, int blockSize = 512)
     {
         auto processor = std::make_unique<TrumbelProcessor> (juce::Array<drums::KitInfo>{ kit });
@@ -70,6 +71,7 @@ protected:
         setParameter (*processor, "human", 0.0f);
         setParameter (*processor, "view", 1.0f);
         setParameter (*processor, "volume", 0.0f);
+        setParameter (*processor, "room", 0.0f);
         processor->prepareToPlay (48000.0, blockSize);
         render (*processor, blockSize); // takes the kit over
         return processor;

@@ -1,0 +1,8 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+/** The synthetic room: 0.9 seconds of two uncorrelated channels of dulled noise with an
+    exponential decay, an 8 ms fade-in and four early reflections each. The same for every
+    call at a given sample rate. */
+juce::AudioBuffer<float> makeRoomImpulse (double sampleRate);

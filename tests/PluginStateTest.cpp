@@ -1,0 +1,127 @@
+#include "ProcessorFixture.h"
+
+namespace
+{
+juce::MemoryBlock savedState (TrumbelProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
+}
+
+juce::MemoryBlock
+    stateWith (const juce::String& rootTag, const juce::String& kitId, const juce::String& kitPath)
+{
+    juce::XmlElement xml (rootTag);
+    xml.setAttribute ("kitId", kitId);
+    xml.setAttribute ("kitPath", kitPath);
+    auto* param = xml.createNewChildElement ("PARAM");
+    param->setAttribute ("id", "volume");
+    param->setAttribute ("value", -12.5);
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (xml, block);
+    return block;
+}
+
+float volumeOf (TrumbelProcessor& processor) { return processor.volumeParam->load(); }
+} // namespace
+
+TEST_F (ProcessorTest, SavedFormIsTheWrappedXmlWithKitAndFortyParameters)
+{
+    auto processor = playing (writeKit ("kit", { { 38, 0.5f } }));
+    const auto block = savedState (*processor);
+    const auto* bytes = static_cast<const uint8_t*> (block.getData());
+    ASSERT_GT (block.getSize(), 9u);
+    EXPECT_EQ (std::string (reinterpret_cast<const char*> (bytes), 4), "VC2!");
+    const uint32_t size =
+        bytes[4] | (bytes[5] << 8) | (bytes[6] << 16) | (static_cast<uint32_t> (bytes[7]) << 24);
+    EXPECT_EQ (block.getSize(), 8u + size + 1u);
+    EXPECT_EQ (bytes[block.getSize() - 1], 0);
+
+    const auto xml =
+        juce::AudioProcessor::getXmlFromBinary (block.getData(), static_cast<int> (block.getSize()));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "TRUMBEL");
+    EXPECT_EQ (xml->getStringAttribute ("kitId"), "kit");
+    EXPECT_EQ (xml->getStringAttribute ("kitPath"), "");
+    EXPECT_EQ (xml->getNumChildElements(), 40);
+    for (const auto* child : xml->getChildIterator())
+        EXPECT_EQ (child->getTagName(), "PARAM");
+}
+
+TEST_F (ProcessorTest, RestoringWithTheSameKitBringsBackValuesWithoutReloading)
+{
+    auto processor = playing (writeKit ("kit", { { 38, 0.5f } }));
+    setParameter (*processor, "volume", -7.0f);
+    const auto block = savedState (*processor);
+    setParameter (*processor, "volume", 2.0f);
+    const auto* kitBefore = processor->currentKit.get();
+
+    processor->setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+    EXPECT_NEAR (volumeOf (*processor), -7.0f, 1e-4f);
+    EXPECT_FALSE (processor->loading) << "no reload";
+    render (*processor, 64);
+    EXPECT_EQ (processor->currentKit.get(), kitBefore);
+    EXPECT_EQ (processor->parameters.state.getProperty ("kitId").toString(), "kit");
+}
+
+TEST_F (ProcessorTest, RestoringFindsInstalledKitsByIdAndOwnKitsByAbsolutePath)
+{
+    const auto first = writeKit ("first", { { 38, 0.5f } });
+    const auto second = writeKit ("second", { { 38, 0.5f } });
+    const auto own = writeKit ("own", { { 38, 0.5f } });
+    TrumbelProcessor processor (juce::Array<drums::KitInfo>{ first, second });
+    waitForLoad (processor);
+
+    const auto byId = stateWith ("trumbel", "second", ""); // the root tag in other letter case
+    processor.setStateInformation (byId.getData(), static_cast<int> (byId.getSize()));
+    EXPECT_EQ (processor.getSelectedKit().id, "second");
+    EXPECT_NEAR (volumeOf (processor), -12.5f, 1e-4f);
+    waitForLoad (processor);
+
+    const auto byPath = stateWith ("TRUMBEL", "user:elsewhere", own.sfzFile.getFullPathName());
+    processor.setStateInformation (byPath.getData(), static_cast<int> (byPath.getSize()));
+    EXPECT_EQ (processor.getSelectedKit().id, "user:" + own.sfzFile.getFullPathName());
+    EXPECT_FALSE (processor.getSelectedKit().builtIn);
+    waitForLoad (processor);
+    EXPECT_EQ (processor.parameters.state.getProperty ("kitPath").toString(), own.sfzFile.getFullPathName());
+}
+
+TEST_F (ProcessorTest, RestoringAKitThatIsGoneKeepsTheCurrentOneAndSaysSo)
+{
+    const auto first = writeKit ("first", { { 38, 0.5f } });
+    TrumbelProcessor processor (juce::Array<drums::KitInfo>{ first });
+    waitForLoad (processor);
+
+    for (const auto& [id, path] : { std::pair<juce::String, juce::String>{ "unknown", "relative/kit.sfz" },
+                                    { "user:/gone", folder.file ("gone/kit.sfz").getFullPathName() } })
+    {
+        const auto block = stateWith ("TRUMBEL", id, path);
+        processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+        EXPECT_FALSE (processor.loading);
+        EXPECT_EQ (processor.getSelectedKit().id, "first");
+        EXPECT_EQ (processor.parameters.state.getProperty ("kitId").toString(), "first");
+        EXPECT_EQ (processor.parameters.state.getProperty ("kitPath").toString(), "");
+        EXPECT_NEAR (volumeOf (processor), -12.5f, 1e-4f) << "the parameters come back all the same";
+    }
+}
+
+TEST_F (ProcessorTest, DataThatIsNoSavedStateChangesNothing)
+{
+    TrumbelProcessor processor (juce::Array<drums::KitInfo>{ writeKit ("kit", { { 38, 0.5f } }) });
+    waitForLoad (processor);
+    const auto before = savedState (processor);
+
+    juce::MemoryBlock otherType = stateWith ("OTHER", "kit", "");
+    juce::MemoryBlock truncated = before;
+    truncated.setSize (12);
+    juce::MemoryBlock lying = before;
+    static_cast<uint8_t*> (lying.getData())[7] = 0x7f; // claims far more text than there is
+    const juce::String text = "<TRUMBEL kitId=\"x\"/>";
+    for (const auto* block : { &otherType, &truncated, &lying })
+        processor.setStateInformation (block->getData(), static_cast<int> (block->getSize()));
+    processor.setStateInformation (text.toRawUTF8(), static_cast<int> (text.getNumBytesAsUTF8()));
+    processor.setStateInformation (nullptr, 0);
+
+    EXPECT_EQ (savedState (processor), before);
+}

@@ -1,0 +1,115 @@
+#include "ProcessorFixture.h"
+#include "processor/RoomImpulse.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr int snare = 38;
+
+/** The impulse's noise alone, from the generator and filter as documented, for each channel. */
+std::vector<std::vector<float>> noiseOnly (double sampleRate)
+{
+    const auto length = static_cast<size_t> (0.9 * sampleRate);
+    std::vector<std::vector<float>> channels (2, std::vector<float> (length));
+    uint64_t x = 4711;
+    for (auto& channel : channels)
+    {
+        float y = 0.0f;
+        for (size_t j = 0; j < length; ++j)
+        {
+            x = x * 25214903917ull + 11ull;
+            const float u = static_cast<float> (static_cast<uint32_t> (x >> 16)) * (1.0f / 4294967296.0f);
+            y += (2.0f * std::min (u, 0.9999999f) - 1.0f - y) * 0.35f;
+            const float t = static_cast<float> (j) / static_cast<float> (sampleRate);
+            channel[j] = std::exp (-t / 0.18f) * y * (t < 0.008f ? t / 0.008f : 1.0f);
+        }
+    }
+    return channels;
+}
+} // namespace
+
+TEST (RoomImpulse, LengthNoiseAndReflectionsAtBothRates)
+{
+    const struct
+    {
+        double rate;
+        int length;
+        std::map<int, float> left, right;
+    } cases[] = {
+        { 44100.0,
+          39690,
+          { { 485, 0.5f }, { 749, 0.35f }, { 1014, 0.3f }, { 1367, 0.22f } },
+          { { 573, 0.5f }, { 837, 0.35f }, { 1102, 0.3f }, { 1455, 0.22f } } },
+        { 48000.0,
+          43200,
+          { { 528, 0.5f }, { 816, 0.35f }, { 1104, 0.3f }, { 1488, 0.22f } },
+          { { 624, 0.5f }, { 912, 0.35f }, { 1200, 0.3f }, { 1584, 0.22f } } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.rate);
+        const auto impulse = makeRoomImpulse (c.rate);
+        ASSERT_EQ (impulse.getNumChannels(), 2);
+        ASSERT_EQ (impulse.getNumSamples(), c.length);
+        const auto noise = noiseOnly (c.rate);
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            const auto& reflections = channel == 0 ? c.left : c.right;
+            EXPECT_EQ (impulse.getSample (channel, 0), 0.0f) << "the fade-in starts from silence";
+            for (int j = 0; j < c.length; ++j)
+            {
+                const auto reflection = reflections.find (j);
+                const float expected = noise[static_cast<size_t> (channel)][static_cast<size_t> (j)]
+                    + (reflection == reflections.end() ? 0.0f : reflection->second);
+                ASSERT_NEAR (impulse.getSample (channel, j), expected, 1e-6f)
+                    << "channel " << channel << " frame " << j;
+            }
+        }
+        const auto again = makeRoomImpulse (c.rate);
+        for (int channel = 0; channel < 2; ++channel)
+            EXPECT_EQ (std::memcmp (again.getReadPointer (channel),
+                                    impulse.getReadPointer (channel),
+                                    sizeof (float) * static_cast<size_t> (c.length)),
+                       0);
+    }
+}
+
+TEST_F (ProcessorTest, RoomAddsItsWetSignalInProportionAndNothingAtZero)
+{
+    const auto kit = writeKit ("kit", { { snare, 0.5f } }, 480);
+    // The wet part of the output for a room amount: the output minus the same hit played dry.
+    const auto wetFor = [&] (float room, int channels)
+    {
+        auto processor = playing (kit, 1024);
+        setParameter (*processor, "room", room);
+        processor->prepareToPlay (48000.0, 1024); // the room amount without a ramp
+        while (processor->convolution.getCurrentIRSize() == 0) // the impulse loads in the background
+        {
+            render (*processor, 1024, {}, channels);
+            juce::Thread::sleep (1);
+        }
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, snare, uint8_t (127)), 0);
+        auto output = render (*processor, 1024, midi, channels);
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < 480; ++i)
+                output.addSample (c, i, -0.5f);
+        return output;
+    };
+
+    const auto none = wetFor (0.0f, 2);
+    EXPECT_EQ (none.getMagnitude (0, 1024), 0.0f) << "room 0 leaves the dry signal";
+    const auto half = wetFor (0.5f, 2);
+    const auto full = wetFor (1.0f, 2);
+    EXPECT_GT (full.getMagnitude (0, 600, 400), 0.001f) << "the room rings on after the hit";
+    for (int c = 0; c < 2; ++c)
+        for (const int i : { 600, 700, 900 })
+            EXPECT_NEAR (full.getSample (c, i), 2.0f * half.getSample (c, i), 1e-5f) << c << " " << i;
+    EXPECT_GT (std::abs (full.getSample (0, 700) - full.getSample (1, 700)), 1e-6f)
+        << "two different room channels";
+
+    const auto mono = wetFor (1.0f, 1);
+    EXPECT_NEAR (mono.getSample (0, 700), full.getSample (0, 700), 1e-5f)
+        << "a mono output gets room channel 0";
+}
