@@ -84,7 +84,8 @@ TEST_F (ProcessorTest, RoomAddsItsWetSignalInProportionAndNothingAtZero)
         auto processor = playing (kit, 1024);
         setParameter (*processor, "room", room);
         processor->prepareToPlay (48000.0, 1024); // the room amount without a ramp
-        while (processor->convolution.getCurrentIRSize() == 0) // the impulse loads in the background
+        // The impulse loads in the background; until then a placeholder of the convolution's own plays.
+        while (processor->convolution.getCurrentIRSize() != makeRoomImpulse (48000.0).getNumSamples())
         {
             render (*processor, 1024, {}, channels);
             juce::Thread::sleep (1);

@@ -1,0 +1,138 @@
+#include "OfflineRender.h"
+#include "ProcessorFixture.h"
+
+namespace
+{
+/** Two tracks: 120 bpm for two beats, then 60 bpm. */
+juce::File writeMidi (const juce::File& file)
+{
+    juce::MidiMessageSequence first, second;
+    first.addEvent (juce::MidiMessage::tempoMetaEvent (500000), 0);
+    first.addEvent (juce::MidiMessage::tempoMetaEvent (1000000), 960);
+    first.addEvent (juce::MidiMessage::noteOn (10, 38, uint8_t (127)), 0);
+    first.addEvent (juce::MidiMessage::noteOn (10, 36, uint8_t (127)), 480);
+    first.addEvent (juce::MidiMessage::noteOn (10, 38, uint8_t (127)), 1440);
+    second.addEvent (juce::MidiMessage::noteOn (10, 36, uint8_t (127)), 240);
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote (480);
+    midi.addTrack (first);
+    midi.addTrack (second);
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    midi.writeTo (out);
+    return file;
+}
+
+int runRender (const juce::StringArray& arguments, juce::String& output)
+{
+    juce::ChildProcess process;
+    juce::StringArray command{ TRUMBEL_RENDER_BINARY };
+    command.addArray (arguments);
+    if (! process.start (command, juce::ChildProcess::wantStdErr | juce::ChildProcess::wantStdOut))
+        return -1;
+    output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (60000);
+    return static_cast<int> (process.getExitCode());
+}
+} // namespace
+
+TEST_F (ProcessorTest, MidiFileEventsLandOnTheirSamplesAcrossTracksAndTempoChanges)
+{
+    std::vector<offline::TimedNote> events;
+    ASSERT_TRUE (offline::readMidiFile (writeMidi (folder.file ("groove.mid")), 48000.0, events));
+    std::vector<int64_t> notes;
+    for (const auto& event : events)
+        if (event.message.isNoteOn())
+            notes.push_back (event.sample);
+    EXPECT_EQ (notes, (std::vector<int64_t>{ 0, 12000, 24000, 96000 }));
+
+    auto processor = playing (writeKit ("kit", { { 38, 0.25f }, { 36, 0.125f } }, 480));
+    const auto audio = offline::render (*processor, events, { 48000.0, 100, 0.5 });
+    EXPECT_EQ (audio.getNumSamples(), 96000 + 24000 + 1);
+    for (const auto& [position, value] :
+         { std::pair<int, float>{ 0, 0.25f }, { 12000, 0.125f }, { 24000, 0.125f }, { 96000, 0.25f } })
+    {
+        EXPECT_FLOAT_EQ (audio.getSample (0, position), value) << position;
+        EXPECT_EQ (audio.getSample (0, std::max (0, position - 1)), position > 0 ? 0.0f : value) << position;
+    }
+}
+
+TEST_F (ProcessorTest, RendererWritesTheSameFileEveryTimeAndRefusesBadInput)
+{
+    const auto kit = writeKit ("kit", { { 38, 0.25f }, { 36, 0.125f } }, 4800);
+    const auto midi = writeMidi (folder.file ("groove.mid"));
+    juce::String messages;
+    const juce::StringArray common{ "--kit",  kit.sfzFile.getParentDirectory().getFullPathName(),
+                                    "--midi", midi.getFullPathName(),
+                                    "--set",  "room=0.8",
+                                    "--tail", "0.5" };
+
+    auto first = common, second = common;
+    first.addArray ({ "--out", folder.file ("first.wav").getFullPathName() });
+    second.addArray ({ "--out", folder.file ("second.wav").getFullPathName() });
+    ASSERT_EQ (runRender (first, messages), 0) << messages;
+    EXPECT_TRUE (messages.contains ("Echtzeit")) << messages;
+    ASSERT_EQ (runRender (second, messages), 0) << messages;
+    juce::MemoryBlock a, b;
+    folder.file ("first.wav").loadFileAsData (a);
+    folder.file ("second.wav").loadFileAsData (b);
+    EXPECT_GT (a.getSize(), 2u * 4u * 96000u);
+    EXPECT_TRUE (a == b) << "identical bytes";
+
+    const auto good = folder.file ("first.wav");
+    const struct
+    {
+        juce::StringArray arguments;
+        int status;
+    } failures[] = {
+        { { "--kit",
+            kit.sfzFile.getFullPathName(),
+            "--midi",
+            folder.file ("none.mid").getFullPathName(),
+            "--out",
+            good.getFullPathName() },
+          2 },
+        { { "--kit",
+            kit.sfzFile.getFullPathName(),
+            "--midi",
+            kit.sfzFile.getFullPathName(),
+            "--out",
+            good.getFullPathName() },
+          2 },
+        { { "--kit",
+            kit.sfzFile.getFullPathName(),
+            "--midi",
+            midi.getFullPathName(),
+            "--out",
+            good.getFullPathName(),
+            "--set",
+            "loudness=1" },
+          2 },
+        { { "--kit",
+            kit.sfzFile.getFullPathName(),
+            "--midi",
+            midi.getFullPathName(),
+            "--out",
+            good.getFullPathName(),
+            "--set",
+            "volume=40" },
+          2 },
+        { { "--kit",
+            folder.file ("nowhere").getFullPathName(),
+            "--midi",
+            midi.getFullPathName(),
+            "--out",
+            good.getFullPathName() },
+          1 },
+        { { "--midi", midi.getFullPathName() }, 2 },
+    };
+    for (const auto& failure : failures)
+    {
+        EXPECT_EQ (runRender (failure.arguments, messages), failure.status)
+            << failure.arguments.joinIntoString (" ");
+        EXPECT_FALSE (messages.isEmpty());
+    }
+    juce::MemoryBlock after;
+    good.loadFileAsData (after);
+    EXPECT_TRUE (after == a) << "a failed run leaves the earlier output alone";
+}
