@@ -9,14 +9,10 @@ if(NOT EXISTS "${TRUMBEL_JUCE_MODULES_DIR}/juce_core/juce_core.h")
     message(FATAL_ERROR "JUCE modules not found in ${TRUMBEL_JUCE_MODULES_DIR}: run scripts/setup.sh first.")
 endif()
 
-if(TRUMBEL_FUZZ)
-    set(trumbel_juce_modules juce_core juce_audio_basics juce_audio_formats) # what the kit library needs
-else()
-    set(trumbel_juce_modules
-        juce_core juce_events juce_data_structures juce_graphics juce_gui_basics juce_gui_extra
-        juce_audio_basics juce_audio_devices juce_audio_formats juce_audio_processors
-        juce_audio_processors_headless juce_audio_utils juce_dsp)
-endif()
+set(trumbel_juce_modules
+    juce_core juce_events juce_data_structures juce_graphics juce_gui_basics juce_gui_extra
+    juce_audio_basics juce_audio_devices juce_audio_formats juce_audio_processors
+    juce_audio_processors_headless juce_audio_utils juce_dsp)
 
 add_library(juce_modules STATIC)
 

@@ -1,5 +1,7 @@
 #include "kits/KitLoader.h"
 
+#include "kits/NumberText.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
@@ -288,35 +290,12 @@ juce::String text (const OpcodeTable& table, const char* name)
     return found == table.end() ? juce::String() : found->second;
 }
 
-/** The text with every exponent of more than four digits (after leading zeros) shortened to
-    9999. JUCE's number reader adds up exponent digits in an int, which overflows; beyond
-    four digits an exponent means infinity or zero anyway. */
-std::string withBoundedExponents (std::string text)
-{
-    for (size_t i = 0; i < text.size(); ++i)
-    {
-        if (text[i] != 'e' && text[i] != 'E')
-            continue;
-        size_t start = i + 1;
-        if (start < text.size() && (text[start] == '+' || text[start] == '-'))
-            ++start;
-        while (start < text.size() && text[start] == '0')
-            ++start;
-        size_t end = start;
-        while (end < text.size() && text[end] >= '0' && text[end] <= '9')
-            ++end;
-        if (end - start > 4)
-            text.replace (start, end - start, "9999");
-    }
-    return text;
-}
-
 float number (const OpcodeTable& table, const char* name, float fallback)
 {
     const auto value = text (table, name);
     if (value.isEmpty())
         return fallback;
-    const auto bounded = withBoundedExponents (value.toStdString());
+    const auto bounded = drums::withBoundedExponents (value.toStdString());
     juce::CharPointer_UTF8 characters (bounded.c_str());
     const double parsed = juce::CharacterFunctions::readDoubleValue (characters);
     // "nan" reads as a number but means none; beyond the float range is infinite.

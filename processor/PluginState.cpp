@@ -1,5 +1,7 @@
 #include "processor/TrumbelProcessor.h"
 
+#include "kits/NumberText.h"
+
 void TrumbelProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     const auto state = parameters.copyState();
@@ -14,6 +16,13 @@ void TrumbelProcessor::setStateInformation (const void* data, int sizeInBytes)
     const auto xml = getXmlFromBinary (data, sizeInBytes);
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
         return;
+    // JUCE reads the value of every child that names a parameter as a number, whatever the
+    // child's tag, and overflows on exponents of many digits.
+    for (auto* child : xml->getChildIterator())
+        if (child->hasAttribute ("value"))
+            child->setAttribute (
+                "value",
+                drums::withBoundedExponents (child->getStringAttribute ("value").toStdString()));
 
     parameters.replaceState (juce::ValueTree::fromXml (*xml));
     const auto kitId = parameters.state.getProperty ("kitId").toString();

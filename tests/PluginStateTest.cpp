@@ -125,3 +125,21 @@ TEST_F (ProcessorTest, DataThatIsNoSavedStateChangesNothing)
 
     EXPECT_EQ (savedState (processor), before);
 }
+
+TEST_F (ProcessorTest, ValuesWithHugeExponentsAreRestoredSafely)
+{
+    TrumbelProcessor processor (juce::Array<drums::KitInfo>{});
+    juce::XmlElement xml ("TRUMBEL");
+    auto* param = xml.createNewChildElement ("ANYTHING"); // the value tree finds parameters by id alone
+    param->setAttribute ("id", "volume");
+    param->setAttribute ("value", "-00e00000000000000000001096076069310");
+    auto* room = xml.createNewChildElement ("PARAM");
+    room->setAttribute ("id", "room");
+    room->setAttribute ("value", "5e99999999999");
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (xml, block);
+    processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+    EXPECT_NEAR (volumeOf (processor), -40.0f, 1e-6f)
+        << "read as minus infinity, held at the bottom of the range";
+    EXPECT_NEAR (processor.roomParam->load(), 1.0f, 1e-6f) << "infinity is held at the top of the range";
+}
