@@ -15,11 +15,6 @@ constexpr float longestChokeSeconds = 0.12f;
 constexpr float defaultChokeSeconds = 0.006f;
 constexpr int minimumFrames = Sample::silentTailFrames + 1;
 
-float decibelsToGain (float decibels)
-{
-    return decibels > silenceDb ? std::pow (10.0f, decibels / 20.0f) : 0.0f;
-}
-
 float fadeStep (double sampleRate, double seconds)
 {
     return static_cast<float> (1.0 / std::max (1.0, sampleRate * seconds));
@@ -74,7 +69,7 @@ struct VoiceMix
 {
     const float* sourceLeft;
     const float* sourceRight;
-    int64_t endFrame;
+    double endPosition; // the first frame of the silent tail
     float* outLeft;
     float* outRight;
     int numSamples;
@@ -97,12 +92,14 @@ bool mixVoice (VoiceMix& mix)
     bool playing = true;
     for (int i = 0; i < mix.numSamples; ++i)
     {
-        const auto k = static_cast<int64_t> (position);
-        if (k >= mix.endFrame)
+        // Compared before truncating: an infinite or NaN position (from absurd kit values)
+        // ends the voice instead of being cast.
+        if (! (position < mix.endPosition))
         {
             playing = false;
             break;
         }
+        const auto k = static_cast<int64_t> (position);
         const Float4 weights = catmullRomWeights (static_cast<float> (position - static_cast<double> (k)));
         const Float4 leftWindow = weights * frameWindow (mix.sourceLeft, k);
         const auto [left, right] =
@@ -141,6 +138,11 @@ bool mixVoice (VoiceMix& mix)
     return playing;
 }
 } // namespace
+
+float decibelsToGain (float decibels)
+{
+    return decibels > silenceDb ? std::pow (10.0f, decibels / 20.0f) : 0.0f;
+}
 
 Engine::GainPair channelGainPair (const Engine::ChannelSettings& settings)
 {
@@ -425,7 +427,7 @@ void Engine::renderVoice (Voice& voice,
     VoiceMix mix;
     mix.sourceLeft = source.getReadPointer (stereoSample && voice.swapChannels ? 1 : 0);
     mix.sourceRight = source.getReadPointer (stereoSample && ! voice.swapChannels ? 1 : 0);
-    mix.endFrame = source.getNumSamples() - Sample::silentTailFrames;
+    mix.endPosition = static_cast<double> (source.getNumSamples() - Sample::silentTailFrames);
     mix.outLeft = buffer.getWritePointer (0, startSample);
     mix.outRight = stereoOutput ? buffer.getWritePointer (1, startSample) : nullptr;
     mix.numSamples = numSamples;

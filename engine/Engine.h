@@ -119,6 +119,9 @@ private:
                       GainPair increment) const;
 };
 
+/** The linear gain of a level in dB; -100 dB and below are silence. */
+float decibelsToGain (float decibels);
+
 /** Left and right gain of a channel: level and mute, with pan lowering only the far side. */
 Engine::GainPair channelGainPair (const Engine::ChannelSettings& settings);
 

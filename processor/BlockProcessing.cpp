@@ -7,11 +7,6 @@ namespace
 constexpr float clipThreshold = 0.89f;
 constexpr float clipRange = 1.0f - clipThreshold;
 
-float gainOfDecibels (float decibels)
-{
-    return decibels > -100.0f ? std::pow (10.0f, decibels / 20.0f) : 0.0f;
-}
-
 /** Passes everything below 0.89 unchanged and bends the rest towards, never beyond, 1. */
 float softClip (float y)
 {
@@ -41,7 +36,7 @@ void TrumbelProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     roomReady = true;
 
     masterGain.reset (rate, 0.02);
-    masterGain.setCurrentAndTargetValue (gainOfDecibels (volumeParam->load()));
+    masterGain.setCurrentAndTargetValue (drums::decibelsToGain (volumeParam->load()));
     roomGain.reset (rate, 0.05);
     roomGain.setCurrentAndTargetValue (roomParam->load());
 
@@ -58,7 +53,7 @@ void TrumbelProcessor::updateParameters()
     }
     engine.humanize = humanParam->load();
     engine.mirror = viewParam->load() < 0.5f;
-    masterGain.setTargetValue (gainOfDecibels (volumeParam->load()));
+    masterGain.setTargetValue (drums::decibelsToGain (volumeParam->load()));
     roomGain.setTargetValue (roomParam->load());
 }
 

@@ -191,3 +191,20 @@ TEST_F (EngineTest, PreparingAndChangingKitsStartAfresh)
     EXPECT_EQ (engine.channelGains[1], drums::Engine::GainPair (0.0f, 0.0f))
         << "no glide into the first block";
 }
+
+TEST_F (EngineTest, AbsurdPitchesEndTheVoiceInsteadOfReadingAnywhere)
+{
+    for (const float tune :
+         { std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN() })
+    {
+        KitBuilder builder;
+        auto region = regionOn (snare, builder.addMono (constant (100, 1.0f)));
+        region.tuneCents = tune;
+        builder.addRegion (region);
+        play (builder.build());
+
+        engine.noteOn (snare, 127);
+        render (16);
+        EXPECT_FALSE (engine.voices[0].active) << tune;
+    }
+}
