@@ -6,7 +6,8 @@ set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 juce_dir="$root/third_party/juce"
-apt_dir="$root/third_party/apt-sid"
+# shellcheck source=debian-sid.sh
+. "$root/scripts/debian-sid.sh"
 
 packages=(
     build-essential cmake ninja-build pkg-config ccache dpkg-dev clang libclang-rt-14-dev xvfb xauth xdotool
@@ -34,28 +35,6 @@ install_missing_packages() {
     sudo_if_needed env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
-# The machine's own mirror host, so the private configuration reaches what the machine reaches.
-debian_mirror() {
-    local uri
-    uri=$(grep -hoE '(URIs:|deb) +https?://[^ ]+/debian/?( |$)' /etc/apt/sources.list /etc/apt/sources.list.d/* 2>/dev/null \
-          | grep -oE 'https?://[^ ]+' | grep -v security | head -n 1 || true)
-    echo "${uri:-http://deb.debian.org/debian}"
-}
-
-# Everything apt needs lives below third_party/apt-sid; /etc/apt is never touched.
-sid_apt() {
-    local tool=$1
-    shift
-    "$tool" -q \
-        -o Dir::Etc::sourcelist="$apt_dir/sources.list" \
-        -o Dir::Etc::sourceparts=/dev/null \
-        -o Dir::State::Lists="$apt_dir/lists" \
-        -o Dir::State::status=/var/lib/dpkg/status \
-        -o Dir::Cache="$apt_dir/cache" \
-        -o APT::Sandbox::User=root \
-        "$@"
-}
-
 juce_version() {
     sed -n 's/^ *version: *//p' "$juce_dir/modules/juce_core/juce_core.h" | head -n 1
 }
@@ -73,26 +52,21 @@ fetch_juce() {
     if [ -f "$juce_dir/modules/juce_core/juce_core.h" ]; then
         return
     fi
-    mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
-    echo "deb [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $(debian_mirror) sid main" > "$apt_dir/sources.list"
-    sid_apt apt-get update
+    sid_apt_update
     local deb_version
-    deb_version=$(sid_apt apt-cache show juce-modules-source-data 2>/dev/null | sed -n 's/^Version: *//p' | head -n 1 || true)
+    deb_version=$(sid_package_version juce-modules-source-data)
     if [ -z "$deb_version" ]; then
         echo "Debians unstable-Zweig bietet kein Paket juce-modules-source-data an." >&2
         exit 1
     fi
     require_juce_9 "${deb_version#*:}"
-    local download
-    download=$(mktemp -d)
-    (cd "$download" && sid_apt apt-get download juce-modules-source-data)
-    local unpacked="$download/unpacked"
-    dpkg-deb -x "$download"/juce-modules-source-data_*.deb "$unpacked"
+    local unpacked
+    unpacked=$(sid_unpack juce-modules-source-data)
     rm -rf "$juce_dir"
     mkdir -p "$juce_dir"
     mv "$unpacked/usr/share/juce/modules" "$juce_dir/modules"
     echo "$deb_version" > "$juce_dir/debian-version"
-    rm -rf "$download"
+    rm -rf "$(dirname "$unpacked")"
 }
 
 install_missing_packages

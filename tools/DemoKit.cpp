@@ -15,6 +15,7 @@ struct Piece
     int key;
     const char* opcodes;
     double seconds;
+    float amplitude;
     std::function<float (double, juce::Random&)> sound; // sample value at a time in seconds
 };
 
@@ -35,9 +36,9 @@ bool writeSample (const juce::File& file, const Piece& piece)
 {
     const auto frames = static_cast<int> (piece.seconds * sampleRate);
     juce::AudioBuffer<float> audio (1, frames);
-    juce::Random random (piece.key);
+    juce::Random random (juce::String (piece.file).hashCode());
     for (int i = 0; i < frames; ++i)
-        audio.setSample (0, i, 0.8f * piece.sound (i / sampleRate, random));
+        audio.setSample (0, i, piece.amplitude * piece.sound (i / sampleRate, random));
 
     juce::WavAudioFormat wav;
     file.deleteFile();
@@ -53,53 +54,35 @@ bool writeSample (const juce::File& file, const Piece& piece)
 
 bool writeDemoKit (const juce::File& folder)
 {
+    const auto kick = [] (double t, juce::Random&) { return pitchDrop (t, 150.0, 48.0, 0.18); };
+    const auto snare = [] (double t, juce::Random& r)
+    { return 0.5f * pitchDrop (t, 240.0, 180.0, 0.06) + 0.6f * noise (r, t, 0.09); };
+    const auto cymbal = [] (double decay)
+    { return [decay] (double t, juce::Random& r) { return 0.5f * noise (r, t, decay); }; };
+    const auto tom = [] (double from, double to, double decay)
+    { return [=] (double t, juce::Random&) { return pitchDrop (t, from, to, decay); }; };
+
+    // Two velocity layers on kick and snare, a round robin of two on each snare layer and
+    // the usual hi-hat choke: the kit's rules are all there, in a few kilobytes.
     const Piece pieces[] = {
-        { "kick.wav",
-          36,
-          "",
-          0.6,
-          [] (double t, juce::Random&) { return pitchDrop (t, 150.0, 48.0, 0.18); } },
-        { "snare.wav",
-          38,
-          "",
-          0.4,
-          [] (double t, juce::Random& r)
-          { return 0.5f * pitchDrop (t, 240.0, 180.0, 0.06) + 0.6f * noise (r, t, 0.09); } },
-        { "hihat-closed.wav",
-          42,
-          "group=1",
-          0.15,
-          [] (double t, juce::Random& r) { return 0.5f * noise (r, t, 0.025); } },
-        { "hihat-pedal.wav",
-          44,
-          "group=1",
-          0.1,
-          [] (double t, juce::Random& r) { return 0.4f * noise (r, t, 0.015); } },
-        { "hihat-open.wav",
-          46,
-          "group=1 off_by=1 ampeg_release=0.08",
-          0.9,
-          [] (double t, juce::Random& r) { return 0.45f * noise (r, t, 0.25); } },
-        { "tom-high.wav",
-          48,
-          "",
-          0.6,
-          [] (double t, juce::Random&) { return pitchDrop (t, 260.0, 190.0, 0.2); } },
-        { "tom-mid.wav",
-          45,
-          "",
-          0.7,
-          [] (double t, juce::Random&) { return pitchDrop (t, 200.0, 140.0, 0.24); } },
-        { "tom-floor.wav",
-          43,
-          "",
-          0.8,
-          [] (double t, juce::Random&) { return pitchDrop (t, 150.0, 100.0, 0.3); } },
-        { "crash.wav", 49, "", 2.0, [] (double t, juce::Random& r) { return 0.45f * noise (r, t, 0.6); } },
+        { "kick-soft.wav", 36, "lovel=1 hivel=80", 0.5, 0.4f, kick },
+        { "kick-hard.wav", 36, "lovel=81 hivel=127", 0.6, 0.8f, kick },
+        { "snare-soft-1.wav", 38, "lovel=1 hivel=80 seq_length=2 seq_position=1", 0.3, 0.4f, snare },
+        { "snare-soft-2.wav", 38, "lovel=1 hivel=80 seq_length=2 seq_position=2", 0.3, 0.4f, snare },
+        { "snare-hard-1.wav", 38, "lovel=81 hivel=127 seq_length=2 seq_position=1", 0.4, 0.8f, snare },
+        { "snare-hard-2.wav", 38, "lovel=81 hivel=127 seq_length=2 seq_position=2", 0.4, 0.8f, snare },
+        { "hihat-closed.wav", 42, "group=1", 0.15, 0.8f, cymbal (0.025) },
+        { "hihat-pedal.wav", 44, "group=1", 0.1, 0.65f, cymbal (0.015) },
+        { "hihat-open.wav", 46, "group=1 off_by=1 ampeg_release=0.08", 0.9, 0.7f, cymbal (0.25) },
+        { "tom-high.wav", 48, "", 0.6, 0.8f, tom (260.0, 190.0, 0.2) },
+        { "tom-mid.wav", 45, "", 0.7, 0.8f, tom (200.0, 140.0, 0.24) },
+        { "tom-floor.wav", 43, "", 0.8, 0.8f, tom (150.0, 100.0, 0.3) },
+        { "crash.wav", 49, "", 2.0, 0.7f, cymbal (0.6) },
         { "ride.wav",
           51,
           "",
           1.5,
+          0.8f,
           [] (double t, juce::Random& r)
           { return 0.3f * noise (r, t, 0.5) + 0.2f * pitchDrop (t, 620.0, 620.0, 0.5); } },
     };

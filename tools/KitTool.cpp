@@ -1,6 +1,7 @@
 // trumbel-kit: shows a kit author what the loader makes of an SFZ kit.
 
 #include "DemoKit.h"
+#include "HydrogenImport.h"
 #include "kits/KitLoader.h"
 
 #include <cmath>
@@ -14,7 +15,11 @@ const char* const usage =
     "Aufruf:\n"
     "  trumbel-kit info KIT          Kit laden und als JSON beschreiben\n"
     "                                (KIT: eine .sfz-Datei oder ein Ordner mit kit.sfz)\n"
-    "  trumbel-kit preprocess DATEI  Text nach Kommentaren, #include und #define\n";
+    "  trumbel-kit preprocess DATEI  Text nach Kommentaren, #include und #define\n"
+    "  trumbel-kit demo ORDNER       das kleine synthetische Kit in ORDNER schreiben\n"
+    "  trumbel-kit import-hydrogen QUELLE ZIEL [--id ID] [--name NAME] [--finish FINISH]\n"
+    "                                [--map ZUORDNUNG.json]\n"
+    "                                ein Hydrogen-Kit (Ordner mit drumkit.xml) als Kit-Ordner ZIEL\n";
 
 /** Shortest text that reads back to the same float; JSON has no infinity, 1e999 reads as one. */
 std::string floatText (float value)
@@ -139,10 +144,54 @@ int demo (const char* argument)
     }
     return 0;
 }
+
+int importHydrogen (int argc, char** argv)
+{
+    if ((argc - 4) % 2 != 0)
+    {
+        std::cerr << "Zu " << argv[argc - 1] << " fehlt der Wert.\n" << usage;
+        return 2;
+    }
+    HydrogenImportOptions options;
+    options.source = argumentFile (argv[2]);
+    options.destination = argumentFile (argv[3]);
+    for (int i = 4; i < argc; i += 2)
+    {
+        const juce::String name = argv[i];
+        const auto value = juce::String::fromUTF8 (argv[i + 1]);
+        if (name == "--id")
+            options.id = value;
+        else if (name == "--name")
+            options.name = value;
+        else if (name == "--finish")
+            options.finish = value;
+        else if (name == "--map")
+            options.mapFile = argumentFile (argv[i + 1]);
+        else
+        {
+            std::cerr << "Unbekannte Angabe: " << name << "\n" << usage;
+            return 2;
+        }
+    }
+
+    juce::String error;
+    juce::StringArray notes;
+    const bool imported = importHydrogenKit (options, error, notes);
+    for (const auto& note : notes)
+        std::cerr << note << "\n";
+    if (! imported)
+    {
+        std::cerr << error << "\n";
+        return 1;
+    }
+    return 0;
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
+    if (argc >= 4 && juce::String (argv[1]) == "import-hydrogen")
+        return importHydrogen (argc, argv);
     const juce::String command = argc == 3 ? argv[1] : "";
     if (command == "info")
         return info (argv[2]);

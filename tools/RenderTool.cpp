@@ -35,7 +35,7 @@ double numberArgument (const juce::String& name, const juce::String& text, doubl
     const auto trimmed = text.trim();
     if (trimmed.isEmpty() || ! trimmed.containsOnly ("+-.0123456789eE") || trimmed.getDoubleValue() < lowest
         || trimmed.getDoubleValue() > highest)
-        throw UsageError{ "Ungültiger Wert für " + name + ": " + text };
+        throw UsageError{ juce::String::fromUTF8 ("Ungültiger Wert für ") + name + ": " + text };
     return trimmed.getDoubleValue();
 }
 
@@ -67,7 +67,7 @@ Options parse (const juce::StringArray& args)
             throw UsageError{ "Unbekannte Angabe: " + name + " " + value };
     }
     if (options.kit == juce::File() || options.midi == juce::File() || options.out == juce::File())
-        throw UsageError{ "--kit, --midi und --out sind nötig." };
+        throw UsageError{ juce::String::fromUTF8 ("--kit, --midi und --out sind nötig.") };
     if (options.kit.isDirectory())
         options.kit = options.kit.getChildFile ("kit.sfz");
     return options;
@@ -116,7 +116,8 @@ int run (const juce::StringArray& args)
     const auto options = parse (args);
     std::vector<offline::TimedNote> events;
     if (! offline::readMidiFile (options.midi, options.settings.sampleRate, events))
-        throw UsageError{ "Die MIDI-Datei fehlt oder ist beschädigt: " + options.midi.getFullPathName() };
+        throw UsageError{ juce::String::fromUTF8 ("Die MIDI-Datei fehlt oder ist beschädigt: ")
+                          + options.midi.getFullPathName() };
 
     TrumbelProcessor processor (juce::Array<drums::KitInfo>{});
     const auto values = parameterValues (processor, options.parameters);

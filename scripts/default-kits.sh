@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Prepares the default kits once: fetches Debian's hydrogen-drumkits package (unpacked into
+# third_party/hydrogen-drumkits, not installed) and imports three recorded acoustic kits
+# with their curated note maps into the kit folder.
+# Usage: default-kits.sh KIT_FOLDER TRUMBEL_KIT_TOOL
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+kits_dir=$1
+kit_tool=$2
+hydrogen_dir="$root/third_party/hydrogen-drumkits"
+# shellcheck source=debian-sid.sh
+. "$root/scripts/debian-sid.sh"
+
+# Hydrogen kit folder, map file in resources/default-kits, kit folder name.
+default_kits=(
+    "The Black Pearl 1.0|black-pearl.json|black-pearl"
+    "ForzeeStereo|forzee-stereo.json|forzee-stereo"
+    "BJA_Pacific|bja-pacific.json|pacific"
+)
+
+fetch_hydrogen_kits() {
+    if [ -d "$hydrogen_dir" ]; then
+        return
+    fi
+    sid_apt_update
+    local unpacked
+    unpacked=$(sid_unpack hydrogen-drumkits)
+    mv "$unpacked/usr/share/hydrogen/data/drumkits" "$hydrogen_dir"
+    # The licences of every kit, as Debian records them.
+    cp "$unpacked/usr/share/doc/hydrogen-drumkits/copyright" "$hydrogen_dir/copyright"
+    rm -rf "$(dirname "$unpacked")"
+}
+
+for entry in "${default_kits[@]}"; do
+    IFS='|' read -r source map folder <<< "$entry"
+    if [ -f "$kits_dir/$folder/kit.sfz" ]; then
+        continue
+    fi
+    fetch_hydrogen_kits
+    echo "Importiere $source nach $kits_dir/$folder"
+    "$kit_tool" import-hydrogen "$hydrogen_dir/$source" "$kits_dir/$folder" \
+        --map "$root/resources/default-kits/$map" 2> >(grep -v 'ohne Samples' >&2)
+done
