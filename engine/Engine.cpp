@@ -1,8 +1,9 @@
 #include "engine/Engine.h"
 
+#include "engine/VoiceMix.h"
+
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace drums
 {
@@ -30,113 +31,6 @@ bool isReleasing (const Engine::Voice& voice) { return voice.releaseStep > 0.0f;
 
 bool isFixed (const Region& region) { return region.loRand <= 0.0f && region.hiRand >= 1.0f; }
 
-// Four lanes of floats; GCC and Clang map it to the target's vector registers.
-using Float4 = float __attribute__ ((vector_size (16)));
-
-/** Frames k-1 .. k+2; at the first frame, the first frame stands in for the missing one. */
-forcedinline Float4 frameWindow (const float* frames, int64_t k)
-{
-    if (k == 0)
-        return Float4{ frames[0], frames[0], frames[1], frames[2] };
-    Float4 window;
-    std::memcpy (&window, frames + k - 1, sizeof (window));
-    return window;
-}
-
-/** The Catmull-Rom cubic y1 + f (c1 + f (c2 + f c3)) through four frames, written as one
-    weight per frame so that both channels share the polynomial in f. */
-forcedinline Float4 catmullRomWeights (float f)
-{
-    constexpr Float4 cubic{ -0.5f, 1.5f, -1.5f, 0.5f };
-    constexpr Float4 square{ 1.0f, -2.5f, 2.0f, -0.5f };
-    constexpr Float4 linear{ -0.5f, 0.0f, 0.5f, 0.0f };
-    constexpr Float4 constant{ 0.0f, 1.0f, 0.0f, 0.0f };
-    return ((cubic * f + square) * f + linear) * f + constant;
-}
-
-/** The sums of the lanes of a and of b. */
-forcedinline std::pair<float, float> sumLanes (Float4 a, Float4 b)
-{
-    const Float4 halves =
-        __builtin_shufflevector (a, b, 0, 1, 4, 5) + __builtin_shufflevector (a, b, 2, 3, 6, 7);
-    const Float4 sums = halves + __builtin_shufflevector (halves, halves, 1, 0, 3, 2);
-    return { sums[0], sums[2] };
-}
-
-/** A voice's working copy for one stretch, held in locals so that the compiler keeps it in
-    registers instead of reloading it after every store to the output. */
-struct VoiceMix
-{
-    const float* sourceLeft;
-    const float* sourceRight;
-    double endPosition; // the first frame of the silent tail
-    float* outLeft;
-    float* outRight;
-    int numSamples;
-    double position;
-    double step;
-    float level;
-    float releaseStep;
-    // Voice gain times the channel gain at the stretch's end, and times its per-sample increment.
-    std::pair<float, float> leftGain;
-    std::pair<float, float> rightGain;
-};
-
-/** Mixes one voice into a stretch; answers false when the voice ended in it. */
-template <bool stereoSample, bool stereoOutput, bool releasing>
-bool mixVoice (VoiceMix& mix)
-{
-    double position = mix.position;
-    float level = mix.level;
-    auto stepsLeft = static_cast<float> (mix.numSamples); // exact: blocks are far below 2^24 samples
-    bool playing = true;
-    for (int i = 0; i < mix.numSamples; ++i)
-    {
-        // Compared before truncating: an infinite or NaN position (from absurd kit values)
-        // ends the voice instead of being cast.
-        if (! (position < mix.endPosition))
-        {
-            playing = false;
-            break;
-        }
-        const auto k = static_cast<int64_t> (position);
-        const Float4 weights = catmullRomWeights (static_cast<float> (position - static_cast<double> (k)));
-        const Float4 leftWindow = weights * frameWindow (mix.sourceLeft, k);
-        const auto [left, right] =
-            sumLanes (leftWindow, stereoSample ? weights * frameWindow (mix.sourceRight, k) : leftWindow);
-        position += mix.step;
-
-        float envelope = 1.0f;
-        if constexpr (releasing)
-        {
-            level -= mix.releaseStep;
-            if (level <= 0.0f)
-            {
-                playing = false;
-                break;
-            }
-            envelope = level * level;
-        }
-
-        // The channel gain glides across the stretch; counted back from its target, it
-        // reaches the target exactly on the last sample.
-        stepsLeft -= 1.0f;
-        const float outLeft = left * (mix.leftGain.first - mix.leftGain.second * stepsLeft) * envelope;
-        const float outRight = right * (mix.rightGain.first - mix.rightGain.second * stepsLeft) * envelope;
-        if constexpr (stereoOutput)
-        {
-            mix.outLeft[i] += outLeft;
-            mix.outRight[i] += outRight;
-        }
-        else
-        {
-            mix.outLeft[i] += (outLeft + outRight) * 0.5f;
-        }
-    }
-    mix.position = position;
-    mix.level = level;
-    return playing;
-}
 } // namespace
 
 float decibelsToGain (float decibels)
@@ -422,14 +316,13 @@ void Engine::renderVoice (Voice& voice,
 {
     const auto& source = voice.sample->buffer;
     const bool stereoSample = source.getNumChannels() >= 2;
-    const bool stereoOutput = buffer.getNumChannels() >= 2;
 
     VoiceMix mix;
     mix.sourceLeft = source.getReadPointer (stereoSample && voice.swapChannels ? 1 : 0);
     mix.sourceRight = source.getReadPointer (stereoSample && ! voice.swapChannels ? 1 : 0);
     mix.endPosition = static_cast<double> (source.getNumSamples() - Sample::silentTailFrames);
     mix.outLeft = buffer.getWritePointer (0, startSample);
-    mix.outRight = stereoOutput ? buffer.getWritePointer (1, startSample) : nullptr;
+    mix.outRight = buffer.getNumChannels() >= 2 ? buffer.getWritePointer (1, startSample) : nullptr;
     mix.numSamples = numSamples;
     mix.position = voice.position;
     mix.step = voice.step;
@@ -437,17 +330,7 @@ void Engine::renderVoice (Voice& voice,
     mix.releaseStep = voice.releaseStep;
     mix.leftGain = { voice.gainLeft * target.first, voice.gainLeft * increment.first };
     mix.rightGain = { voice.gainRight * target.second, voice.gainRight * increment.second };
-
-    const bool releasing = isReleasing (voice);
-    bool playing;
-    if (stereoSample)
-        playing = stereoOutput
-            ? (releasing ? mixVoice<true, true, true> (mix) : mixVoice<true, true, false> (mix))
-            : (releasing ? mixVoice<true, false, true> (mix) : mixVoice<true, false, false> (mix));
-    else
-        playing = stereoOutput
-            ? (releasing ? mixVoice<false, true, true> (mix) : mixVoice<false, true, false> (mix))
-            : (releasing ? mixVoice<false, false, true> (mix) : mixVoice<false, false, false> (mix));
+    const bool playing = mixVoice (mix);
 
     voice.position = mix.position;
     voice.level = mix.level;

@@ -48,3 +48,14 @@ sid_unpack() {
     rm -f "$download/$package"_*.deb
     echo "$download/unpacked"
 }
+
+# Unpacks one folder of the package (a path inside it) as TARGET, replacing what was there.
+sid_fetch_folder() {
+    local package=$1 inside=$2 target=$3 unpacked
+    sid_apt_update
+    unpacked=$(sid_unpack "$package")
+    rm -rf "$target"
+    mkdir -p "$(dirname "$target")"
+    mv "$unpacked/$inside" "$target"
+    rm -rf "$(dirname "$unpacked")"
+}

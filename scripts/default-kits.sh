@@ -19,17 +19,11 @@ default_kits=(
     "BJA_Pacific|bja-pacific.json|pacific"
 )
 
+# Kits below hydrogen/data/drumkits, Debian's record of their licences below doc/.
 fetch_hydrogen_kits() {
-    if [ -d "$hydrogen_dir" ]; then
-        return
+    if [ ! -d "$hydrogen_dir" ]; then
+        sid_fetch_folder hydrogen-drumkits usr/share "$hydrogen_dir"
     fi
-    sid_apt_update
-    local unpacked
-    unpacked=$(sid_unpack hydrogen-drumkits)
-    mv "$unpacked/usr/share/hydrogen/data/drumkits" "$hydrogen_dir"
-    # The licences of every kit, as Debian records them.
-    cp "$unpacked/usr/share/doc/hydrogen-drumkits/copyright" "$hydrogen_dir/copyright"
-    rm -rf "$(dirname "$unpacked")"
 }
 
 for entry in "${default_kits[@]}"; do
@@ -39,6 +33,6 @@ for entry in "${default_kits[@]}"; do
     fi
     fetch_hydrogen_kits
     echo "Importiere $source nach $kits_dir/$folder"
-    "$kit_tool" import-hydrogen "$hydrogen_dir/$source" "$kits_dir/$folder" \
+    "$kit_tool" import-hydrogen "$hydrogen_dir/hydrogen/data/drumkits/$source" "$kits_dir/$folder" \
         --map "$root/resources/default-kits/$map" 2> >(grep -v 'ohne Samples' >&2)
 done

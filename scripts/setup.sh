@@ -6,6 +6,8 @@ set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 juce_dir="$root/third_party/juce"
+# shellcheck source=debian-packages.sh
+. "$root/scripts/debian-packages.sh"
 # shellcheck source=debian-sid.sh
 . "$root/scripts/debian-sid.sh"
 
@@ -17,23 +19,6 @@ packages=(
     libflac-dev libvorbis-dev libogg-dev libopus-dev libopusfile-dev libopusenc-dev
     libpng-dev libjpeg-dev libwebp-dev zlib1g-dev
 )
-
-sudo_if_needed() {
-    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
-}
-
-install_missing_packages() {
-    local missing=()
-    for p in "${packages[@]}"; do
-        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-    done
-    if [ ${#missing[@]} -eq 0 ]; then
-        return
-    fi
-    echo "Installing Debian packages: ${missing[*]}"
-    sudo_if_needed apt-get update -q
-    sudo_if_needed env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
-}
 
 juce_version() {
     sed -n 's/^ *version: *//p' "$juce_dir/modules/juce_core/juce_core.h" | head -n 1
@@ -60,16 +45,12 @@ fetch_juce() {
         exit 1
     fi
     require_juce_9 "${deb_version#*:}"
-    local unpacked
-    unpacked=$(sid_unpack juce-modules-source-data)
     rm -rf "$juce_dir"
-    mkdir -p "$juce_dir"
-    mv "$unpacked/usr/share/juce/modules" "$juce_dir/modules"
+    sid_fetch_folder juce-modules-source-data usr/share/juce/modules "$juce_dir/modules"
     echo "$deb_version" > "$juce_dir/debian-version"
-    rm -rf "$(dirname "$unpacked")"
 }
 
-install_missing_packages
+install_missing_packages "${packages[@]}"
 fetch_juce
 version=$(juce_version)
 require_juce_9 "$version"
