@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up the machine, then builds and runs every test: in the normal build, again with
 # AddressSanitizer and UndefinedBehaviorSanitizer, the concurrency tests with
-# ThreadSanitizer, and a short run of the SFZ fuzzer. Fails when any test fails.
+# ThreadSanitizer, and short runs of the fuzzers, all in a virtual X server (Xvfb). Fails
+# when any test fails.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -12,5 +13,6 @@ for preset in release asan tsan fuzz; do
     echo "== $preset"
     cmake --preset "$preset"
     cmake --build --preset "$preset"
-    ctest --preset "$preset"
+    # One virtual X server for all tests: the editor's tests draw and measure as on screen.
+    xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset "$preset"
 done
