@@ -1,0 +1,49 @@
+// trumbel-snapshots: writes PNG pictures of the editor's controls for review.
+
+#include "Snapshots.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <iostream>
+
+namespace
+{
+bool writePng (const juce::Image& image, const juce::File& file)
+{
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    juce::PNGImageFormat png;
+    return stream.openedOk() && png.writeImageToStream (image, stream);
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::cerr << "Aufruf: trumbel-snapshots ORDNER\n";
+        return 2;
+    }
+    const juce::ScopedJuceInitialiser_GUI gui;
+    const auto folder =
+        juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[1]));
+    bool written = folder.createDirectory();
+    for (const float scale : { 1.0f, 2.0f })
+    {
+        const auto suffix = "@" + juce::String (static_cast<int> (scale)) + "x.png";
+        written = written
+            && writePng (snapshots::keyboard (nullptr, {}, scale),
+                         folder.getChildFile ("keyboard-no-kit" + suffix))
+            && writePng (snapshots::keyboard (snapshots::sampleKit(), { 38, 42 }, scale),
+                         folder.getChildFile ("keyboard-kit-pressed" + suffix))
+            && writePng (snapshots::keyStates (scale), folder.getChildFile ("key-states" + suffix))
+            && writePng (snapshots::controls (scale), folder.getChildFile ("controls" + suffix));
+    }
+    if (! written)
+    {
+        std::cerr << "Die Bilder konnten nicht geschrieben werden: " << folder.getFullPathName() << "\n";
+        return 1;
+    }
+    std::cout << folder.getFullPathName() << "\n";
+    return 0;
+}

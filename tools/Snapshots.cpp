@@ -1,0 +1,137 @@
+#include "Snapshots.h"
+
+#include "editor/DrumKeyboard.h"
+#include "editor/Orvo.h"
+#include "editor/OrvoLookAndFeel.h"
+
+namespace snapshots
+{
+namespace
+{
+juce::Image paint (juce::Component& component, float scale, juce::Colour background)
+{
+    juce::Image image (juce::Image::ARGB,
+                       juce::roundToInt (static_cast<float> (component.getWidth()) * scale),
+                       juce::roundToInt (static_cast<float> (component.getHeight()) * scale),
+                       true);
+    juce::Graphics g (image);
+    g.fillAll (background);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    component.paintEntireComponent (g, false);
+    return image;
+}
+
+struct Knob
+{
+    const char* caption;
+    double minimum, maximum, value;
+    int size;
+    bool enabled;
+};
+
+class ControlPanel : public juce::Component
+{
+public:
+    ControlPanel()
+    {
+        setLookAndFeel (&lookAndFeel);
+        const Knob knobs[] = {
+            { "bipolar 0", -1.0, 1.0, 0.0, 70, true }, { "bipolar +0.5", -1.0, 1.0, 0.5, 70, true },
+            { "unipolar 0", 0.0, 1.0, 0.0, 70, true }, { "unipolar 0.7", 0.0, 1.0, 0.7, 70, true },
+            { "disabled", 0.0, 1.0, 0.7, 70, false },  { "thin", -60.0, 6.0, -6.0, 48, true },
+            { "thick", -60.0, 6.0, -6.0, 96, true },
+        };
+        int x = 10;
+        for (const auto& knob : knobs)
+        {
+            auto& slider = sliders.emplace_back (
+                std::make_unique<juce::Slider> (juce::Slider::RotaryHorizontalVerticalDrag,
+                                                juce::Slider::TextBoxBelow));
+            slider->setRange (knob.minimum, knob.maximum, 0.01);
+            slider->setValue (knob.value, juce::dontSendNotification);
+            slider->setEnabled (knob.enabled);
+            slider->setBounds (x, 10, 80, knob.size + 14);
+            addAndMakeVisible (*slider);
+            x += 90;
+        }
+        box.addItem ("Black Pearl", 1);
+        box.setSelectedId (1, juce::dontSendNotification);
+        box.setBounds (10, 130, 260, 30);
+        addAndMakeVisible (box);
+        setSize (x + 10, 170);
+    }
+
+    ~ControlPanel() override { setLookAndFeel (nullptr); }
+
+    void paint (juce::Graphics& g) override { g.fillAll (orvo::navyDeep); }
+
+private:
+    OrvoLookAndFeel lookAndFeel;
+    std::vector<std::unique_ptr<juce::Slider>> sliders;
+    juce::ComboBox box;
+};
+} // namespace
+
+juce::Image keyboard (std::shared_ptr<const drums::Kit> kit, const std::vector<int>& pressed, float scale)
+{
+    juce::MidiKeyboardState state;
+    for (const int note : pressed)
+        state.noteOn (10, note, 1.0f);
+    DrumKeyboard drumKeyboard (state);
+    drumKeyboard.kit = std::move (kit);
+    drumKeyboard.setSize (1068, 132);
+    return paint (drumKeyboard, scale, orvo::navyDeep);
+}
+
+juce::Image keyStates (float scale)
+{
+    juce::MidiKeyboardState keyboardState;
+    DrumKeyboard drumKeyboard (keyboardState);
+    juce::Image image (juce::Image::ARGB,
+                       juce::roundToInt (8 * 34 * scale),
+                       juce::roundToInt (2 * 110 * scale),
+                       true);
+    juce::Graphics g (image);
+    g.fillAll (orvo::navyDeep);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    int column = 0;
+    for (const bool withKit : { false, true })
+        for (const int state : { 0, 1, 2, 3 }) // unmapped, mapped, hovered, pressed
+        {
+            auto kit = std::make_shared<drums::Kit>();
+            if (state > 0)
+                kit->mappedNotes.set (38).set (42);
+            drumKeyboard.kit = withKit || state == 0 ? kit : nullptr;
+            const auto x = static_cast<float> (column++ * 34 + 2);
+            drumKeyboard.drawWhiteNote (38,
+                                        g,
+                                        { x, 2.0f, 30.0f, 100.0f },
+                                        state == 3,
+                                        state == 2,
+                                        juce::Colours::grey,
+                                        orvo::navyTop);
+            drumKeyboard.drawBlackNote (42,
+                                        g,
+                                        { x + 6.0f, 112.0f, 18.0f, 100.0f },
+                                        state == 3,
+                                        state == 2,
+                                        juce::Colour (0xff030a18));
+        }
+    return image;
+}
+
+juce::Image controls (float scale)
+{
+    ControlPanel panel;
+    return paint (panel, scale, orvo::navyDeep);
+}
+
+std::shared_ptr<const drums::Kit> sampleKit()
+{
+    auto kit = std::make_shared<drums::Kit>();
+    for (const int note : { 36, 37, 38, 40, 42, 44, 46, 43, 45, 48, 49, 51, 52, 53, 55, 56, 57, 59 })
+        kit->mappedNotes.set (static_cast<size_t> (note));
+    kit->noteLabels[38] = "Snare";
+    return kit;
+}
+} // namespace snapshots

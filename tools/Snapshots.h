@@ -1,0 +1,24 @@
+#pragma once
+
+#include "kits/Kit.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+/** Pictures of the editor's controls for people to review, drawn offscreen. */
+namespace snapshots
+{
+/** The drum keyboard at 1068 × 132, showing the kit (none when empty) with the notes
+    held down, at the scale. */
+juce::Image keyboard (std::shared_ptr<const drums::Kit> kit, const std::vector<int>& pressed, float scale);
+
+/** One white and one black key in every state: unmapped, mapped, hovered, pressed, each
+    without and with a kit. */
+juce::Image keyStates (float scale);
+
+/** A panel of knobs (bipolar at centre and at +0.5, unipolar at 0 and 0.7, disabled, the
+    thin and the thick variant) and a combo box, in the editor's look and feel. */
+juce::Image controls (float scale);
+
+/** A kit that maps the usual drum notes, for the pictures. */
+std::shared_ptr<const drums::Kit> sampleKit();
+} // namespace snapshots
