@@ -16,13 +16,13 @@ void withGui (benchmark::State& state, const std::function<juce::Image()>& paint
 void keyboardAt2x (benchmark::State& state)
 {
     const auto kit = snapshots::sampleKit();
-    withGui (state, [&] { return snapshots::keyboard (kit, { 38 }, 2.0f); });
+    withGui (state, [&] { return snapshots::keyboard (kit, { 38 }, -1, 2.0f); });
 }
 BENCHMARK (keyboardAt2x)->Unit (benchmark::kMillisecond);
 
 void knobPanelAt2x (benchmark::State& state)
 {
-    withGui (state, [] { return snapshots::controls (2.0f); });
+    withGui (state, [] { return snapshots::controls (2.0f, false); });
 }
 BENCHMARK (knobPanelAt2x)->Unit (benchmark::kMillisecond);
 } // namespace

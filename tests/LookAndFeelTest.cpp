@@ -1,3 +1,4 @@
+#include "VirtualPointer.h"
 #include "editor/Orvo.h"
 #include "editor/OrvoLookAndFeel.h"
 
@@ -152,4 +153,46 @@ TEST (LookAndFeel, ComboBoxAtRestHasTheQuietOutlineAndTheSkyArrow)
     EXPECT_EQ (image.getPixelAt (100, 0).getBlue(), orvo::cardLine2.getBlue());
     EXPECT_EQ (image.getPixelAt (182, 15), orvo::sky);
     EXPECT_EQ (channelColour (4), juce::Colour (0xff3fd0c0));
+}
+
+TEST (LookAndFeel, OutlinesLightUpUnderThePointer)
+{
+    OrvoLookAndFeel lookAndFeel;
+    juce::ComboBox box;
+    box.setBounds (100, 100, 200, 30);
+    virtualpointer::showOnDesktop (box);
+    juce::Slider knob (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox);
+    knob.setBounds (400, 100, 60, 60);
+    virtualpointer::showOnDesktop (knob);
+
+    const auto comboOutline = [&]
+    {
+        juce::Image image (juce::Image::ARGB, 200, 30, true);
+        juce::Graphics g (image);
+        lookAndFeel.drawComboBox (g, 200, 30, false, 0, 0, 0, 0, box);
+        return image.getPixelAt (100, 0);
+    };
+    const auto knobOutline = [&]
+    {
+        juce::Image image (juce::Image::ARGB, 60, 60, true);
+        juce::Graphics g (image);
+        lookAndFeel.drawRotarySlider (g, 0, 0, 60, 60, 0.0f, startAngle, endAngle, knob);
+        // The body (radius 28 - 5 - 4 = 19) meets the vertical centre line 19 below the centre.
+        return image.getPixelAt (30, 30 + 19);
+    };
+
+    const auto knobAtRest = knobOutline();
+    virtualpointer::pointAt (box, { 100.0f, 15.0f });
+    ASSERT_TRUE (box.isMouseOver (true));
+    const auto comboHovered = comboOutline();
+    EXPECT_EQ (knobOutline(), knobAtRest);
+
+    virtualpointer::pointAt (knob, { 30.0f, 30.0f });
+    ASSERT_TRUE (knob.isMouseOverOrDragging());
+    const auto comboAtRest = comboOutline();
+    const auto knobHovered = knobOutline();
+
+    // Softblue is far bluer and greener than the resting cardLine2.
+    EXPECT_GT (comboHovered.getGreen(), comboAtRest.getGreen() + 40) << comboHovered.toDisplayString (true);
+    EXPECT_GT (knobHovered.getGreen(), knobAtRest.getGreen() + 30) << knobHovered.toDisplayString (true);
 }

@@ -32,12 +32,12 @@ int main (int argc, char** argv)
     {
         const auto suffix = "@" + juce::String (static_cast<int> (scale)) + "x.png";
         written = written
-            && writePng (snapshots::keyboard (nullptr, {}, scale),
+            && writePng (snapshots::keyboard (nullptr, {}, -1, scale),
                          folder.getChildFile ("keyboard-no-kit" + suffix))
-            && writePng (snapshots::keyboard (snapshots::sampleKit(), { 38, 42 }, scale),
-                         folder.getChildFile ("keyboard-kit-pressed" + suffix))
+            && writePng (snapshots::keyboard (snapshots::sampleKit(), { 38, 42 }, 45, scale),
+                         folder.getChildFile ("keyboard-kit-pressed-hovered" + suffix))
             && writePng (snapshots::keyStates (scale), folder.getChildFile ("key-states" + suffix))
-            && writePng (snapshots::controls (scale), folder.getChildFile ("controls" + suffix));
+            && writePng (snapshots::controls (scale, true), folder.getChildFile ("controls" + suffix));
     }
     if (! written)
     {

@@ -1,5 +1,6 @@
 #include "Snapshots.h"
 
+#include "VirtualPointer.h"
 #include "editor/DrumKeyboard.h"
 #include "editor/Orvo.h"
 #include "editor/OrvoLookAndFeel.h"
@@ -39,7 +40,7 @@ public:
             { "bipolar 0", -1.0, 1.0, 0.0, 70, true }, { "bipolar +0.5", -1.0, 1.0, 0.5, 70, true },
             { "unipolar 0", 0.0, 1.0, 0.0, 70, true }, { "unipolar 0.7", 0.0, 1.0, 0.7, 70, true },
             { "disabled", 0.0, 1.0, 0.7, 70, false },  { "thin", -60.0, 6.0, -6.0, 48, true },
-            { "thick", -60.0, 6.0, -6.0, 96, true },
+            { "thick", -60.0, 6.0, -6.0, 96, true },   { "hovered", 0.0, 1.0, 0.4, 70, true },
         };
         int x = 10;
         for (const auto& knob : knobs)
@@ -63,6 +64,12 @@ public:
 
     ~ControlPanel() override { setLookAndFeel (nullptr); }
 
+    void pointAtLastKnob()
+    {
+        virtualpointer::showOnDesktop (*this);
+        virtualpointer::pointAt (*this, sliders.back()->getBounds().getCentre().toFloat());
+    }
+
     void paint (juce::Graphics& g) override { g.fillAll (orvo::navyDeep); }
 
 private:
@@ -72,7 +79,10 @@ private:
 };
 } // namespace
 
-juce::Image keyboard (std::shared_ptr<const drums::Kit> kit, const std::vector<int>& pressed, float scale)
+juce::Image keyboard (std::shared_ptr<const drums::Kit> kit,
+                      const std::vector<int>& pressed,
+                      int hovered,
+                      float scale)
 {
     juce::MidiKeyboardState state;
     for (const int note : pressed)
@@ -80,6 +90,13 @@ juce::Image keyboard (std::shared_ptr<const drums::Kit> kit, const std::vector<i
     DrumKeyboard drumKeyboard (state);
     drumKeyboard.kit = std::move (kit);
     drumKeyboard.setSize (1068, 132);
+    if (hovered >= 0)
+    {
+        virtualpointer::showOnDesktop (drumKeyboard);
+        const auto x = drumKeyboard.getKeyStartPosition (hovered) + drumKeyboard.getKeyWidth() / 2.0f;
+        virtualpointer::pointAt (drumKeyboard,
+                                 { x, juce::MidiMessage::isMidiNoteBlack (hovered) ? 40.0f : 120.0f });
+    }
     return paint (drumKeyboard, scale, orvo::navyDeep);
 }
 
@@ -120,9 +137,11 @@ juce::Image keyStates (float scale)
     return image;
 }
 
-juce::Image controls (float scale)
+juce::Image controls (float scale, bool hovering)
 {
     ControlPanel panel;
+    if (hovering)
+        panel.pointAtLastKnob();
     return paint (panel, scale, orvo::navyDeep);
 }
 

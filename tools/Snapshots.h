@@ -8,16 +8,22 @@
 namespace snapshots
 {
 /** The drum keyboard at 1068 × 132, showing the kit (none when empty) with the notes
-    held down, at the scale. */
-juce::Image keyboard (std::shared_ptr<const drums::Kit> kit, const std::vector<int>& pressed, float scale);
+    held down, at the scale. With a hovered note (not -1) the keyboard opens as a window
+    and the pointer rests on that key, which needs an X server. */
+juce::Image keyboard (std::shared_ptr<const drums::Kit> kit,
+                      const std::vector<int>& pressed,
+                      int hovered,
+                      float scale);
 
 /** One white and one black key in every state: unmapped, mapped, hovered, pressed, each
     without and with a kit. */
 juce::Image keyStates (float scale);
 
 /** A panel of knobs (bipolar at centre and at +0.5, unipolar at 0 and 0.7, disabled, the
-    thin and the thick variant) and a combo box, in the editor's look and feel. */
-juce::Image controls (float scale);
+    thin and the thick variant, and one more) and a combo box, in the editor's look and
+    feel. With hovering, the panel opens as a window and the pointer rests on the last
+    knob, which needs an X server. */
+juce::Image controls (float scale, bool hovering);
 
 /** A kit that maps the usual drum notes, for the pictures. */
 std::shared_ptr<const drums::Kit> sampleKit();
