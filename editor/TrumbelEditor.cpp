@@ -1,33 +1,263 @@
 #include "editor/TrumbelEditor.h"
 
+#include "editor/Orvo.h"
+#include "kits/DrumVocabulary.h"
 #include "processor/TrumbelProcessor.h"
 
-TrumbelEditor::TrumbelEditor (TrumbelProcessor& owner) : AudioProcessorEditor (owner), trumbel (owner)
+namespace
 {
-    trumbel.kitChanged.addChangeListener (this);
-    setSize (1100, 800);
+constexpr int designWidth = 1100;
+constexpr int designHeight = 800;
+constexpr float playVelocity = 110.0f / 127.0f;
+
+/** The notes a channel's play button tries, in order. */
+const std::vector<int>& representativeNotes (int channel)
+{
+    static const std::vector<int> notes[] = { { 36 }, { 38 }, { 42 },
+                                              { 48 }, { 47 }, { 43 },
+                                              { 49 }, { 51 }, { 56, 39, 54, 31 } };
+    return notes[channel];
 }
 
-TrumbelEditor::~TrumbelEditor() { trumbel.kitChanged.removeChangeListener (this); }
-
-juce::String TrumbelEditor::statusText() const
+int channelNote (const drums::Kit& kit, int channel)
 {
-    if (trumbel.loading)
-        return juce::String::fromUTF8 ("Kit wird geladen …");
-    const juce::ScopedLock lock (trumbel.stateLock);
-    if (trumbel.loadError.isNotEmpty())
-        return trumbel.loadError;
-    if (trumbel.loadedKit != nullptr)
-        return trumbel.loadedKit->info.name;
-    return "Kein Kit gefunden";
+    for (const int note : representativeNotes (channel))
+        if (kit.mappedNotes[static_cast<size_t> (note)])
+            return note;
+    for (int note = 0; note < 128; ++note)
+        if (kit.mappedNotes[static_cast<size_t> (note)] && drums::channelForNote (note) == channel)
+            return note;
+    return -1;
 }
 
-void TrumbelEditor::paint (juce::Graphics& g)
+const char* const viewTooltips[] = { "Stereobild wie im Bild: HiHat rechts, Floor Tom links",
+                                     "Stereobild vom Hocker aus: HiHat links, Floor Tom rechts" };
+} // namespace
+
+TrumbelEditor::TrumbelEditor (TrumbelProcessor& owner)
+    : AudioProcessorEditor (owner), processor (owner), stage (owner), keyboard (owner.keyboardState)
 {
-    g.fillAll (juce::Colour (0xff0b1a33));
-    g.setColour (juce::Colours::white);
-    g.setFont (juce::FontOptions (28.0f));
-    g.drawText (statusText(), getLocalBounds(), juce::Justification::centred);
+    setLookAndFeel (&lookAndFeel);
+    addAndMakeVisible (content);
+    content.addAndMakeVisible (stage);
+    setupHeader();
+    setupViewSwitch();
+    for (int channel = 0; channel < 9; ++channel)
+        setupStrip (channel);
+    setupMaster();
+    content.addAndMakeVisible (keyboard);
+    content.sendLookAndFeelChange();
+
+    processor.kitChanged.addChangeListener (this);
+    fillKitMenu();
+    refreshKit();
+
+    setResizable (true, true);
+    setResizeLimits (825, 600, 2200, 1600);
+    getConstrainer()->setFixedAspectRatio (static_cast<double> (designWidth) / designHeight);
+    setSize (designWidth, designHeight);
 }
 
-void TrumbelEditor::changeListenerCallback (juce::ChangeBroadcaster*) { repaint(); }
+TrumbelEditor::~TrumbelEditor()
+{
+    processor.kitChanged.removeChangeListener (this);
+    setLookAndFeel (nullptr);
+}
+
+void TrumbelEditor::setupHeader()
+{
+    const juce::URL website (TRUMBEL_MAKER_WEBSITE);
+    headerLink.setURL (website);
+    headerLink.setTooltip (website.getDomain());
+    headerLink.setTitle ("Orvo Zuze Website");
+    headerLink.setButtonText ({});
+    content.addAndMakeVisible (headerLink);
+
+    kitLabel.setText ("KIT", juce::dontSendNotification);
+    kitLabel.setJustificationType (juce::Justification::centredRight);
+    content.addAndMakeVisible (kitLabel);
+    kitBox.setTooltip ("Mitgelieferte Kits oder ein eigenes Kit im SFZ-Format");
+    kitBox.onChange = [this]
+    {
+        const int index = kitBox.getSelectedId() - 1;
+        if (juce::isPositiveAndBelow (index, processor.kits.size()))
+            processor.selectKit (processor.kits.getReference (index));
+    };
+    content.addAndMakeVisible (kitBox);
+}
+
+void TrumbelEditor::setupViewSwitch()
+{
+    viewLabel.setText ("SICHT", juce::dontSendNotification);
+    viewLabel.setJustificationType (juce::Justification::centredRight);
+    content.addAndMakeVisible (viewLabel);
+
+    auto& view = *processor.parameters.getParameter ("view");
+    viewAttachment = std::make_unique<juce::ParameterAttachment> (
+        view,
+        [this] (float value)
+        {
+            const int choice = juce::roundToInt (value);
+            for (int i = 0; i < 2; ++i)
+                viewButtons[static_cast<size_t> (i)].setToggleState (choice == i, juce::dontSendNotification);
+        },
+        nullptr);
+    const auto texts = view.getAllValueStrings();
+    for (int i = 0; i < 2; ++i)
+    {
+        auto& button = viewButtons[static_cast<size_t> (i)];
+        button.setButtonText (texts[i]);
+        button.setTooltip (viewTooltips[i]);
+        button.setConnectedEdges (i == 0 ? juce::Button::ConnectedOnRight : juce::Button::ConnectedOnLeft);
+        button.onClick = [this, i] { selectView (i); };
+        content.addAndMakeVisible (button);
+    }
+    viewAttachment->sendInitialUpdate();
+
+    infoLink.setFont (orvo::font (11.0f, 0), false, juce::Justification::centredRight);
+    content.addAndMakeVisible (infoLink);
+}
+
+void TrumbelEditor::setupStrip (int channel)
+{
+    auto& strip = strips[static_cast<size_t> (channel)];
+    const juce::String id = channelIds[channel];
+    const juce::String name = drums::channelName (channel);
+
+    strip.play.setButtonText (name);
+    strip.play.setTooltip (name + " anspielen");
+    strip.play.setColour (juce::TextButton::buttonColourId, juce::Colour (0x00000000));
+    strip.play.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
+    strip.play.onClick = [this, channel] { playChannel (channel); };
+    content.addAndMakeVisible (strip.play);
+
+    strip.mute.setButtonText ("M");
+    strip.mute.setTooltip ("Stumm");
+    strip.mute.setClickingTogglesState (true);
+    strip.mute.setColour (juce::TextButton::buttonOnColourId, orvo::sunOrange);
+    content.addAndMakeVisible (strip.mute);
+    strip.muteAttachment =
+        std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (processor.parameters,
+                                                                                id + "_mute",
+                                                                                strip.mute);
+
+    setupKnob (strip.knobs[0], id + "_level", name + ": Pegel");
+    setupKnob (strip.knobs[1], id + "_pan", name + ": Panorama");
+    setupKnob (strip.knobs[2], id + "_tune", name + juce::String::fromUTF8 (": Stimmung in Halbtönen"));
+}
+
+void TrumbelEditor::setupMaster()
+{
+    masterLabel.setText ("Master", juce::dontSendNotification);
+    masterLabel.setJustificationType (juce::Justification::centred);
+    masterLabel.setColour (juce::Label::textColourId, juce::Colours::white);
+    content.addAndMakeVisible (masterLabel);
+    setupKnob (masterKnobs[0],
+               "human",
+               juce::String::fromUTF8 (
+                   "Humanize: kleine Schwankungen in Lautstärke und Stimmung, wie bei einem echten Drummer"));
+    setupKnob (masterKnobs[1], "room", "Raumanteil");
+    setupKnob (masterKnobs[2], "volume", "Ausgangspegel");
+}
+
+void TrumbelEditor::setupKnob (Knob& knob, const juce::String& parameterId, const juce::String& tooltip)
+{
+    auto& slider = knob.slider;
+    slider.setSliderStyle (juce::Slider::RotaryVerticalDrag);
+    slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 60, 14);
+    slider.setTooltip (tooltip);
+    slider.setRotaryParameters (juce::MathConstants<float>::pi * 1.25f,
+                                juce::MathConstants<float>::pi * 2.75f,
+                                true);
+    slider.setColour (juce::Slider::textBoxTextColourId, orvo::cardHi);
+    content.addAndMakeVisible (slider);
+    if (processor.parameters.getParameter (parameterId) != nullptr)
+        knob.attachment =
+            std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processor.parameters,
+                                                                                    parameterId,
+                                                                                    slider);
+}
+
+void TrumbelEditor::selectView (int view)
+{
+    viewAttachment->setValueAsCompleteGesture (static_cast<float> (view));
+}
+
+void TrumbelEditor::playChannel (int channel)
+{
+    std::shared_ptr<const drums::Kit> kit;
+    {
+        const juce::ScopedLock lock (processor.stateLock);
+        kit = processor.loadedKit;
+    }
+    if (kit == nullptr)
+        return;
+    if (const int note = channelNote (*kit, channel); note >= 0)
+    {
+        processor.keyboardState.noteOn (10, note, playVelocity);
+        processor.keyboardState.noteOff (10, note, 0.0f);
+    }
+}
+
+void TrumbelEditor::changeListenerCallback (juce::ChangeBroadcaster*) { refreshKit(); }
+
+void TrumbelEditor::fillKitMenu()
+{
+    kitBox.clear (juce::dontSendNotification);
+    for (int i = 0; i < processor.kits.size(); ++i)
+        kitBox.addItem (processor.kits.getReference (i).name, i + 1);
+}
+
+void TrumbelEditor::refreshKit()
+{
+    std::shared_ptr<const drums::Kit> kit;
+    {
+        const juce::ScopedLock lock (processor.stateLock);
+        kit = processor.loadedKit;
+    }
+    const auto finish =
+        kit != nullptr && kit->info.finish.isNotEmpty() ? kit->info.finish : juce::String ("black");
+    stage.setKit (kit, finish, kit != nullptr ? kit->info.name : juce::String());
+    keyboard.kit = kit;
+    keyboard.repaint();
+    const auto selected = processor.getSelectedKit();
+    for (int i = 0; i < processor.kits.size(); ++i)
+        if (processor.kits.getReference (i).id == selected.id)
+            kitBox.setSelectedId (i + 1, juce::dontSendNotification);
+}
+
+void TrumbelEditor::resized()
+{
+    content.setBounds (0, 0, designWidth, designHeight);
+    content.setTransform (juce::AffineTransform::scale (static_cast<float> (getWidth()) / designWidth));
+
+    headerLink.setBounds (18, 8, 330, 92);
+    kitLabel.setBounds (598, 12, 58, 30);
+    kitBox.setBounds (662, 12, 420, 30);
+    viewLabel.setBounds (778, 48, 58, 26);
+    viewButtons[0].setBounds (842, 48, 120, 26);
+    viewButtons[1].setBounds (962, 48, 120, 26);
+    infoLink.setBounds (442, 80, 640, 20);
+    stage.setBounds (16, 112, 1068, 400);
+    layoutCards();
+    keyboard.setBounds (16, 654, 1068, 132);
+    keyboard.setKeyWidth (1068.0f / 46.0f);
+}
+
+void TrumbelEditor::layoutCards()
+{
+    for (int i = 0; i < 9; ++i)
+    {
+        const int x = juce::roundToInt (16.0f + static_cast<float> (i) * 106.8f);
+        auto& strip = strips[static_cast<size_t> (i)];
+        content.cards[static_cast<size_t> (i)] = { x + 3, 522, 101, 122 };
+        strip.play.setBounds (x + 7, 529, 67, 20);
+        strip.mute.setBounds (x + 76, 529, 22, 20);
+        for (int k = 0; k < 3; ++k)
+            strip.knobs[static_cast<size_t> (k)].slider.setBounds (x + 5 + 31 * k, 554, 35, 70);
+    }
+    content.cards[9] = { 980, 522, 101, 122 };
+    masterLabel.setBounds (984, 529, 93, 20);
+    for (int k = 0; k < 3; ++k)
+        masterKnobs[static_cast<size_t> (k)].slider.setBounds (982 + 31 * k, 554, 35, 70);
+}

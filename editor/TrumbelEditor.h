@@ -1,24 +1,87 @@
 #pragma once
 
+#include "editor/DrumKeyboard.h"
+#include "editor/OrvoLookAndFeel.h"
+#include "stage/DrumStage.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 class TrumbelProcessor;
 
-/** The editor window. For now it names the loaded kit, the load in progress or the load
-    error; it follows every published load. */
-class TrumbelEditor : public juce::AudioProcessorEditor, private juce::ChangeListener
+/** The editor window: a fixed design of 1100 × 800 scaled to the window, with the header,
+    the kit menu and view switch, the drum stage, nine channel cards and the master card,
+    and the drum keyboard. Every control is bound to its parameter. */
+class TrumbelEditor : public juce::AudioProcessorEditor, public juce::ChangeListener
 {
 public:
+    /** The design surface: paints everything that is not a control. */
+    class Content : public juce::Component
+    {
+    public:
+        Content();
+        void paint (juce::Graphics& g) override;
+
+        std::unique_ptr<juce::Drawable> badge;
+        std::array<juce::Rectangle<int>, 10> cards; // nine channel cards, then the master card
+
+    private:
+        void paintHeader (juce::Graphics& g) const;
+        void paintCards (juce::Graphics& g) const;
+    };
+
+    struct Knob
+    {
+        juce::Slider slider;
+        std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+    };
+
+    /** The controls of one mixer channel. */
+    struct Strip
+    {
+        juce::TextButton play;
+        juce::TextButton mute;
+        std::array<Knob, 3> knobs; // level, pan, tune
+        std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> muteAttachment;
+    };
+
     explicit TrumbelEditor (TrumbelProcessor& owner);
     ~TrumbelEditor() override;
 
-    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void paint (juce::Graphics&) override {}
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
-    /** The text the window shows for the processor's present kit state. */
-    juce::String statusText() const;
+    void setupKnob (Knob& knob, const juce::String& parameterId, const juce::String& tooltip);
+    void fillKitMenu();
+    void refreshKit();
+
+    /** Plays the channel's representative note of the loaded kit, if it has one. */
+    void playChannel (int channel);
+    /** Sets the parameter "view" to the choice as one complete gesture. */
+    void selectView (int view);
+
+    TrumbelProcessor& processor;
+    OrvoLookAndFeel lookAndFeel;
+    Content content;
+    juce::TooltipWindow tooltips{ this, 600 };
+    juce::HyperlinkButton headerLink;
+    DrumStage stage;
+    DrumKeyboard keyboard;
+    juce::Label kitLabel;
+    juce::Label viewLabel;
+    juce::ComboBox kitBox;
+    std::array<juce::TextButton, 2> viewButtons;
+    std::unique_ptr<juce::ParameterAttachment> viewAttachment;
+    juce::HyperlinkButton infoLink;
+    std::unique_ptr<juce::FileChooser> chooser;
+    std::array<Strip, 9> strips;
+    juce::Label masterLabel;
+    std::array<Knob, 3> masterKnobs;
 
 private:
-    TrumbelProcessor& trumbel;
-
-    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void setupHeader();
+    void setupViewSwitch();
+    void setupStrip (int channel);
+    void setupMaster();
+    void layoutCards();
 };

@@ -75,7 +75,7 @@ bool writeDemoKit (const juce::File& folder)
         { "hihat-pedal.wav", 44, "group=1", 0.1, 0.65f, cymbal (0.015) },
         { "hihat-open.wav", 46, "group=1 off_by=1 ampeg_release=0.08", 0.9, 0.7f, cymbal (0.25) },
         { "tom-high.wav", 48, "", 0.6, 0.8f, tom (260.0, 190.0, 0.2) },
-        { "tom-mid.wav", 45, "", 0.7, 0.8f, tom (200.0, 140.0, 0.24) },
+        { "tom-mid.wav", 47, "", 0.7, 0.8f, tom (200.0, 140.0, 0.24) },
         { "tom-floor.wav", 43, "", 0.8, 0.8f, tom (150.0, 100.0, 0.3) },
         { "crash.wav", 49, "", 2.0, 0.7f, cymbal (0.6) },
         { "ride.wav",

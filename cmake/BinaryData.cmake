@@ -1,0 +1,27 @@
+# Embeds files as the byte arrays of namespace BinaryData (name: file name with "." and "-"
+# turned into "_"), each followed by a zero byte so that texts can be read in place.
+# Written by CMake itself at configure time; no prebuilt tool is involved.
+function(trumbel_binary_data target)
+    set(header "${CMAKE_CURRENT_BINARY_DIR}/BinaryData.h")
+    set(source "${CMAKE_CURRENT_BINARY_DIR}/BinaryData.cpp")
+    set(declarations "#pragma once\n\nnamespace BinaryData\n{\n")
+    set(definitions "#include \"BinaryData.h\"\n\nnamespace BinaryData\n{\n")
+    foreach(file IN LISTS ARGN)
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${file}")
+        get_filename_component(name "${file}" NAME)
+        string(REGEX REPLACE "[.-]" "_" name "${name}")
+        file(READ "${file}" bytes HEX)
+        string(LENGTH "${bytes}" digits)
+        math(EXPR size "${digits} / 2")
+        string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${bytes}")
+        string(APPEND declarations "extern const char* const ${name};\nconstexpr int ${name}Size = ${size};\n")
+        string(APPEND definitions "static const unsigned char ${name}_bytes[] = { ${bytes} 0x00 };\n"
+                                  "const char* const ${name} = reinterpret_cast<const char*> (${name}_bytes);\n")
+    endforeach()
+    string(APPEND declarations "} // namespace BinaryData\n")
+    string(APPEND definitions "} // namespace BinaryData\n")
+    file(CONFIGURE OUTPUT "${header}" CONTENT "${declarations}")
+    file(CONFIGURE OUTPUT "${source}" CONTENT "${definitions}")
+    add_library(${target} STATIC "${source}")
+    target_include_directories(${target} PUBLIC "${CMAKE_CURRENT_BINARY_DIR}")
+endfunction()

@@ -1,0 +1,327 @@
+#include "stage/DrumStage.h"
+
+#include "editor/Orvo.h"
+#include "kits/DrumVocabulary.h"
+#include "processor/TrumbelProcessor.h"
+#include "stage/StageGeometry.h"
+
+namespace
+{
+using namespace stage;
+
+const char* const titles[] = { "China", "Ride", "Crash 2", "Splash", "Crash 1", "Floor Tom", "Tom 2",
+                               "Tom 1", "Kick", "Cowbell", "Snare",  "HiHat",   "HiHat" };
+
+/** The note that decides whether the loaded kit has the piece. */
+constexpr int pieceNote[] = { 52, 51, 57, 55, 49, 43, 47, 48, 36, 56, 38, 42, 42 };
+
+constexpr DrumStage::Piece hitTestOrder[] = {
+    DrumStage::HiHatTop, DrumStage::Snare,  DrumStage::Cowbell,  DrumStage::Kick,
+    DrumStage::Tom1,     DrumStage::Tom2,   DrumStage::FloorTom, DrumStage::Crash1,
+    DrumStage::Splash,   DrumStage::Crash2, DrumStage::Ride,     DrumStage::China,
+};
+
+float radians (float degrees) { return degrees * juce::MathConstants<float>::pi / 180.0f; }
+
+/** The point's normalised radius in a tilted ellipse: 0 at the centre, 1 on the outline. */
+float ellipseRadius (juce::Point<float> p, float cx, float cy, float rx, float ry, float tilt)
+{
+    const auto turned = p.transformedBy (juce::AffineTransform::rotation (radians (-tilt), cx, cy));
+    const float x = (turned.x - cx) / rx;
+    const float y = (turned.y - cy) / ry;
+    return std::sqrt (x * x + y * y);
+}
+
+const CymbalGeo* cymbalGeo (DrumStage::Piece piece)
+{
+    switch (piece)
+    {
+        case DrumStage::China:
+            return &chinaGeo;
+        case DrumStage::Ride:
+            return &rideGeo;
+        case DrumStage::Crash2:
+            return &crash2Geo;
+        case DrumStage::Splash:
+            return &splashGeo;
+        case DrumStage::Crash1:
+            return &crash1Geo;
+        case DrumStage::HiHatBottom:
+        case DrumStage::HiHatTop:
+            return &hihatGeo;
+        default:
+            return nullptr;
+    }
+}
+
+const DrumGeo* drumGeo (DrumStage::Piece piece)
+{
+    switch (piece)
+    {
+        case DrumStage::FloorTom:
+            return &floorTomGeo;
+        case DrumStage::Tom2:
+            return &tom2Geo;
+        case DrumStage::Tom1:
+            return &tom1Geo;
+        case DrumStage::Snare:
+            return &snareGeo;
+        default:
+            return nullptr;
+    }
+}
+
+juce::Rectangle<float> cymbalBounds (const CymbalGeo& g, bool withClutch)
+{
+    const float s = std::abs (std::sin (radians (g.tilt)));
+    const auto box = juce::Rectangle<float> (g.cx - g.rx,
+                                             g.cy - g.ry - g.rx * s,
+                                             2.0f * g.rx,
+                                             2.0f * g.ry + 2.0f * g.rx * s)
+                         .expanded (8.0f, 10.0f);
+    // Room above the cymbal for the stand's top, or for the hi-hat's pull rod and clutch.
+    const float top = g.cy - g.ry - (withClutch ? 70.0f : 14.0f);
+    return box.withTop (top).withHeight (juce::jmax (0.0f, box.getBottom() - top));
+}
+
+juce::Rectangle<float> drumBounds (const DrumGeo& g, bool reachesFloor)
+{
+    const float s = std::abs (std::sin (radians (g.tilt)));
+    auto box =
+        juce::Rectangle<float> (g.cx - g.rx, g.cy - g.ry, 2.0f * g.rx, 2.0f * g.ry + g.depth).expanded (8.0f);
+    if (reachesFloor)
+        box.setBottom (stageHeight);
+    return box.expanded (g.depth * s, 0.0f);
+}
+
+juce::Path cymbalHitArea (const CymbalGeo& g)
+{
+    juce::Path path;
+    path.addEllipse (-g.rx - 3.0f, -g.ry - 4.0f, 2.0f * g.rx + 6.0f, 2.0f * g.ry + 8.0f);
+    path.applyTransform (juce::AffineTransform::rotation (radians (g.tilt)).translated (g.cx, g.cy));
+    return path;
+}
+
+juce::Path drumHitArea (const DrumGeo& g)
+{
+    juce::Path path;
+    path.addEllipse (g.cx - g.rx - 3.0f, g.cy - g.ry - 3.0f, 2.0f * g.rx + 6.0f, 2.0f * g.ry + 6.0f);
+    path.addRectangle (g.cx - g.rx - 3.0f, g.cy, 2.0f * g.rx + 6.0f, g.depth);
+    path.addEllipse (g.cx - g.rx - 3.0f, g.cy + g.depth - g.ry, 2.0f * g.rx + 6.0f, 2.0f * g.ry);
+    path.applyTransform (juce::AffineTransform::rotation (radians (g.tilt), g.cx, g.cy + g.depth));
+    return path;
+}
+
+bool insidePedal (juce::Point<float> p)
+{
+    return p.x >= hihatPedal.getX() && p.y >= hihatPedal.getY() && p.x < hihatPedal.getRight()
+        && p.y < hihatPedal.getBottom();
+}
+} // namespace
+
+DrumStage::DrumStage (TrumbelProcessor& owner) : processor (owner)
+{
+    // Hits from before the stage existed are not shown.
+    for (size_t note = 0; note < seenHits.size(); ++note)
+        seenHits[note] = processor.engine.hitCount[note].load();
+    setOpaque (false);
+    startTimerHz (60);
+}
+
+DrumStage::~DrumStage() = default;
+
+void DrumStage::setKit (std::shared_ptr<const drums::Kit> newKit,
+                        juce::String newFinish,
+                        juce::String newKitName)
+{
+    kit = std::move (newKit);
+    finish = std::move (newFinish);
+    kitName = std::move (newKitName);
+    layersDirty = true;
+    repaint();
+}
+
+juce::String DrumStage::pieceTitle (int piece)
+{
+    return piece >= 0 && piece < numPieces ? titles[piece] : "";
+}
+
+bool DrumStage::kitMaps (int note) const
+{
+    return kit == nullptr || (note >= 0 && note <= 127 && kit->mappedNotes[static_cast<size_t> (note)]);
+}
+
+bool DrumStage::isPresent (int piece) const { return kitMaps (pieceNote[piece]); }
+
+juce::Rectangle<float> DrumStage::pieceBounds (Piece piece) const
+{
+    if (const auto* cymbal = cymbalGeo (piece))
+        return cymbalBounds (*cymbal, piece == HiHatTop);
+    if (const auto* drum = drumGeo (piece))
+        return drumBounds (*drum, piece == FloorTom);
+    if (piece == Kick)
+        return { 396.0f, 176.0f, 276.0f, 224.0f };
+    if (piece == Cowbell)
+        return cowbellArea.expanded (10.0f);
+    return {};
+}
+
+juce::Path DrumStage::hitArea (Piece piece) const
+{
+    juce::Path path;
+    if (const auto* cymbal = cymbalGeo (piece))
+    {
+        path = cymbalHitArea (*cymbal);
+        if (piece == HiHatTop)
+            path.addRectangle (hihatPedal);
+    }
+    else if (const auto* drum = drumGeo (piece))
+        path = drumHitArea (*drum);
+    else if (piece == Kick)
+        path.addEllipse (kickCentreX - kickHitRadius,
+                         kickCentreY - kickHitRadius,
+                         2 * kickHitRadius,
+                         2 * kickHitRadius);
+    else if (piece == Cowbell)
+        path.addRectangle (cowbellArea.expanded (3.0f));
+    return path;
+}
+
+int DrumStage::pieceAt (juce::Point<float> point) const
+{
+    for (const auto piece : hitTestOrder)
+        if (hitArea (piece).contains (point))
+            return piece;
+    return -1;
+}
+
+int DrumStage::noteAt (juce::Point<float> point, bool alternative) const
+{
+    const int piece = pieceAt (point);
+    if (piece < 0 || ! isPresent (piece))
+        return -1;
+    const auto ifMapped = [this] (int note, int otherwise) { return kitMaps (note) ? note : otherwise; };
+    const auto in = [point] (const CymbalGeo& g)
+    { return ellipseRadius (point, g.cx, g.cy, g.rx, g.ry, g.tilt); };
+    switch (piece)
+    {
+        case China:
+            return alternative ? ifMapped (96, 52) : 52;
+        case Ride:
+            return alternative ? ifMapped (59, 51) : (in (rideGeo) < 0.26f ? ifMapped (53, 51) : 51);
+        case Crash2:
+            return alternative ? ifMapped (90, 57) : 57;
+        case Splash:
+            return 55;
+        case Crash1:
+            return alternative ? ifMapped (89, 49) : 49;
+        case FloorTom:
+            return alternative ? ifMapped (41, 43) : 43;
+        case Tom2:
+            return alternative ? ifMapped (45, 47) : 47;
+        case Tom1:
+            return alternative ? ifMapped (50, 48) : 48;
+        case Kick:
+            return alternative ? ifMapped (35, 36) : 36;
+        case Cowbell:
+            return 56;
+        case Snare:
+        {
+            const CymbalGeo head{ snareGeo.cx, snareGeo.cy, snareGeo.rx, snareGeo.ry, snareGeo.tilt };
+            if (alternative)
+                return ifMapped (37, 38);
+            return in (head) > 0.8f && point.y < 296.0f ? ifMapped (40, 38) : 38;
+        }
+        case HiHatTop:
+            if (insidePedal (point))
+                return ifMapped (44, 42);
+            if (alternative)
+                return ifMapped (88, 42);
+            return in (hihatGeo) > 0.72f ? ifMapped (46, 42) : 42;
+        default:
+            return 42;
+    }
+}
+
+juce::String DrumStage::describe (int note) const
+{
+    juce::String name;
+    if (kit != nullptr && note >= 0 && note <= 127)
+        name = kit->noteLabels[static_cast<size_t> (note)];
+    if (name.isEmpty() && (kit == nullptr || (note >= 0 && note <= 127)))
+        name = drums::drumNoteName (note);
+    return name + juce::String::fromUTF8 (" · ") + juce::MidiMessage::getMidiNoteName (note, true, true, 3)
+        + " (" + juce::String (note) + ")";
+}
+
+void DrumStage::mouseMove (const juce::MouseEvent& event)
+{
+    const auto point = event.position;
+    const int piece = pieceAt (point);
+    const int newHover = piece >= 0 && isPresent (piece) ? piece : -1;
+    if (newHover != hover)
+    {
+        hover = newHover;
+        repaint();
+    }
+    if (piece < 0)
+        setTooltip ({});
+    else if (! isPresent (piece))
+        setTooltip (pieceTitle (piece) + juce::String::fromUTF8 (" – in diesem Kit nicht vorhanden"));
+    else
+    {
+        const int plain = noteAt (point, false);
+        const int alternative = noteAt (point, true);
+        auto text = describe (plain);
+        if (alternative != -1 && alternative != plain)
+            text << juce::String::fromUTF8 ("  ·  ⌥-Klick: ") << describe (alternative);
+        setTooltip (text);
+    }
+}
+
+void DrumStage::mouseExit (const juce::MouseEvent&)
+{
+    hover = -1;
+    repaint();
+}
+
+void DrumStage::mouseDown (const juce::MouseEvent& event)
+{
+    const bool alternative = event.mods.isAltDown() || event.mods.isPopupMenu();
+    const int note = noteAt (event.position, alternative);
+    if (note < 0)
+        return;
+    // Higher up the piece is a harder hit: 127 at the top edge, 72 at the bottom.
+    const auto bounds = hitArea (static_cast<Piece> (pieceAt (event.position))).getBounds();
+    const float rel = (event.position.y - bounds.getY()) / juce::jmax (bounds.getHeight(), 1.0f);
+    const float raw = rel < 0.0f ? 127.0f : 72.0f + 55.0f * (1.0f - juce::jmin (rel, 1.0f));
+    const int velocity = juce::jlimit (40, 127, juce::roundToInt (raw));
+    processor.keyboardState.noteOn (10, note, static_cast<float> (velocity) / 127.0f);
+    processor.keyboardState.noteOff (10, note, 0.0f);
+}
+
+void DrumStage::paint (juce::Graphics& g)
+{
+    // Until the painted kit arrives: the floor, and each piece as its hit area.
+    g.setColour (orvo::navyDeep.withAlpha (0.6f));
+    g.fillRoundedRectangle (getLocalBounds().toFloat(), 12.0f);
+    for (int piece = 0; piece < numPieces; ++piece)
+    {
+        if (piece == HiHatBottom)
+            continue;
+        const bool present = isPresent (piece);
+        g.setColour (
+            (piece == hover ? orvo::softBlue : orvo::cardLine2).withMultipliedAlpha (present ? 1.0f : 0.35f));
+        g.strokePath (hitArea (static_cast<Piece> (piece)),
+                      juce::PathStrokeType (piece == hover ? 2.0f : 1.0f));
+    }
+}
+
+void DrumStage::resized() { layersDirty = true; }
+
+void DrumStage::timerCallback()
+{
+    // The hit animation comes with the painted kit; until then the reports are only consumed.
+    for (size_t note = 0; note < seenHits.size(); ++note)
+        seenHits[note] = processor.engine.hitCount[note].load();
+}

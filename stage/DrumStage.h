@@ -1,0 +1,88 @@
+#pragma once
+
+#include "kits/Kit.h"
+#include "stage/PieceMotion.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+
+class TrumbelProcessor;
+
+/** The painted drum kit: thirteen pieces that name and play the note under the pointer
+    and move with every note the engine plays. Everything is in the stage's own units,
+    1068 × 400; the editor scales the whole design. */
+class DrumStage : public juce::Component, public juce::SettableTooltipClient, public juce::Timer
+{
+public:
+    enum Piece
+    {
+        China,
+        Ride,
+        Crash2,
+        Splash,
+        Crash1,
+        FloorTom,
+        Tom2,
+        Tom1,
+        Kick,
+        Cowbell,
+        Snare,
+        HiHatBottom,
+        HiHatTop,
+        numPieces
+    };
+
+    /** A cached picture of part of the stage. */
+    struct Layer
+    {
+        juce::Image image;
+        juce::Rectangle<float> area;
+    };
+
+    explicit DrumStage (TrumbelProcessor& owner);
+    ~DrumStage() override;
+
+    /** Shows the kit (empty: none) with its shell finish and its name on the bass drum. */
+    void setKit (std::shared_ptr<const drums::Kit> newKit, juce::String newFinish, juce::String newKitName);
+
+    static juce::String pieceTitle (int piece);
+
+    /** The area of the stage that the piece's picture covers. */
+    juce::Rectangle<float> pieceBounds (Piece piece) const;
+    /** The clickable outline of the piece. */
+    juce::Path hitArea (Piece piece) const;
+    /** The piece under the point, or -1. */
+    int pieceAt (juce::Point<float> point) const;
+    /** The note that a click at the point plays (an alternative click: option, control
+        or right button), or -1. */
+    int noteAt (juce::Point<float> point, bool alternative) const;
+    /** The name of a note for labels and tooltips. */
+    juce::String describe (int note) const;
+
+    void mouseMove (const juce::MouseEvent& event) override;
+    void mouseExit (const juce::MouseEvent& event) override;
+    void mouseDown (const juce::MouseEvent& event) override;
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void timerCallback() override;
+
+    TrumbelProcessor& processor;
+    std::shared_ptr<const drums::Kit> kit;
+    juce::String finish = "black";
+    juce::String kitName;
+    Layer background;
+    std::array<Layer, numPieces> layers;
+    float renderScale = 0.0f;
+    bool layersDirty = true;
+    std::array<PieceMotion, numPieces> motion;
+    std::array<int, 128> seenHits{};
+    float hatOpen = 0.0f;
+    float hatTarget = 0.0f;
+    int hover = -1;
+    bool wasAnimating = true;
+
+private:
+    bool isPresent (int piece) const;
+    bool kitMaps (int note) const;
+};

@@ -1,0 +1,160 @@
+#include "editor/TrumbelEditor.h"
+#include "processor/TrumbelProcessor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+/** The note-ons that reach the keyboard state. */
+struct NoteOns : juce::MidiKeyboardState::Listener
+{
+    std::vector<int> notes;
+    void handleNoteOn (juce::MidiKeyboardState*, int, int note, float) override { notes.push_back (note); }
+    void handleNoteOff (juce::MidiKeyboardState*, int, int, float) override {}
+};
+
+class EditorTest : public ::testing::Test
+{
+protected:
+    TrumbelProcessor processor{ juce::Array<drums::KitInfo>{} };
+    TrumbelEditor editor{ processor };
+
+    float parameterValue (const juce::String& id) const
+    {
+        return processor.parameters.getRawParameterValue (id)->load();
+    }
+
+    void setParameter (const juce::String& id, float value)
+    {
+        auto* parameter = processor.parameters.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    /** The note that channel's play button plays with a kit mapping the notes, or -1. */
+    int playedNote (int channel, std::initializer_list<int> mapped)
+    {
+        auto kit = std::make_shared<drums::Kit>();
+        for (const int note : mapped)
+            kit->mappedNotes.set (static_cast<size_t> (note));
+        {
+            const juce::ScopedLock lock (processor.stateLock);
+            processor.loadedKit = kit;
+        }
+        NoteOns heard;
+        processor.keyboardState.addListener (&heard);
+        editor.strips[static_cast<size_t> (channel)].play.onClick();
+        processor.keyboardState.removeListener (&heard);
+        return heard.notes.empty() ? -1 : heard.notes.back();
+    }
+};
+} // namespace
+
+TEST_F (EditorTest, ControlsSitWhereTheLayoutSays)
+{
+    EXPECT_EQ (editor.getBounds(), juce::Rectangle<int> (0, 0, 1100, 800));
+    EXPECT_EQ (editor.kitBox.getBounds(), juce::Rectangle<int> (662, 12, 420, 30));
+    EXPECT_EQ (editor.viewButtons[1].getBounds(), juce::Rectangle<int> (962, 48, 120, 26));
+    EXPECT_EQ (editor.infoLink.getBounds(), juce::Rectangle<int> (442, 80, 640, 20));
+    EXPECT_EQ (editor.stage.getBounds(), juce::Rectangle<int> (16, 112, 1068, 400));
+    EXPECT_EQ (editor.keyboard.getBounds(), juce::Rectangle<int> (16, 654, 1068, 132));
+
+    const int cardX[] = { 16, 123, 230, 336, 443, 550, 657, 764, 870 };
+    for (size_t i = 0; i < 9; ++i)
+    {
+        const int x = cardX[i];
+        EXPECT_EQ (editor.content.cards[i], juce::Rectangle<int> (x + 3, 522, 101, 122)) << i;
+        EXPECT_EQ (editor.strips[i].play.getBounds(), juce::Rectangle<int> (x + 7, 529, 67, 20)) << i;
+        EXPECT_EQ (editor.strips[i].mute.getBounds(), juce::Rectangle<int> (x + 76, 529, 22, 20)) << i;
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ (editor.strips[i].knobs[static_cast<size_t> (k)].slider.getBounds(),
+                       juce::Rectangle<int> (x + 5 + 31 * k, 554, 35, 70))
+                << i << " " << k;
+    }
+    EXPECT_EQ (editor.content.cards[9], juce::Rectangle<int> (980, 522, 101, 122));
+    EXPECT_EQ (editor.masterKnobs[2].slider.getBounds(), juce::Rectangle<int> (1044, 554, 35, 70));
+}
+
+TEST_F (EditorTest, TheDesignScalesWithTheWindowWithinItsLimits)
+{
+    const auto* constrainer = editor.getConstrainer();
+    EXPECT_EQ (constrainer->getMinimumWidth(), 825);
+    EXPECT_EQ (constrainer->getMaximumHeight(), 1600);
+    EXPECT_DOUBLE_EQ (constrainer->getFixedAspectRatio(), 1.375);
+    for (const auto& [width, scale] : { std::pair (825, 0.75f), std::pair (2200, 2.0f) })
+    {
+        editor.setSize (width, juce::roundToInt (static_cast<float> (width) / 1.375f));
+        EXPECT_EQ (editor.content.getTransform(), juce::AffineTransform::scale (scale)) << width;
+        EXPECT_EQ (editor.content.getBounds(), juce::Rectangle<int> (0, 0, 1100, 800));
+    }
+}
+
+TEST_F (EditorTest, EveryControlMovesItsParameterAndFollowsIt)
+{
+    const char* const suffixes[] = { "_level", "_pan", "_tune" };
+    for (size_t c = 0; c < 9; ++c)
+    {
+        auto& strip = editor.strips[c];
+        const juce::String id = channelIds[c];
+        for (size_t k = 0; k < 3; ++k)
+        {
+            auto& slider = strip.knobs[k].slider;
+            const auto parameterId = id + suffixes[k];
+            slider.setValue (slider.getMinimum(), juce::sendNotificationSync);
+            EXPECT_FLOAT_EQ (parameterValue (parameterId), static_cast<float> (slider.getMinimum()))
+                << parameterId;
+            setParameter (parameterId, static_cast<float> (slider.getMaximum()));
+            EXPECT_DOUBLE_EQ (slider.getValue(), slider.getMaximum()) << parameterId;
+        }
+        strip.mute.setToggleState (true, juce::sendNotificationSync);
+        EXPECT_EQ (parameterValue (id + "_mute"), 1.0f) << id;
+        setParameter (id + "_mute", 0.0f);
+        EXPECT_FALSE (strip.mute.getToggleState()) << id;
+    }
+    const char* const masterIds[] = { "human", "room", "volume" };
+    for (size_t k = 0; k < 3; ++k)
+    {
+        auto& slider = editor.masterKnobs[k].slider;
+        slider.setValue (slider.getMinimum(), juce::sendNotificationSync);
+        EXPECT_FLOAT_EQ (parameterValue (masterIds[k]), static_cast<float> (slider.getMinimum()))
+            << masterIds[k];
+    }
+    EXPECT_EQ (editor.strips[5].knobs[0].slider.getTooltip(), "Floor Tom: Pegel");
+    EXPECT_EQ (editor.strips[5].knobs[1].slider.getTooltip(), "Floor Tom: Panorama");
+    EXPECT_EQ (editor.strips[5].knobs[2].slider.getTooltip(),
+               juce::String::fromUTF8 ("Floor Tom: Stimmung in Halbtönen"));
+    EXPECT_EQ (editor.strips[0].play.getTooltip(), "Kick anspielen");
+}
+
+TEST_F (EditorTest, TheViewSwitchFollowsTheParameterWhoeverChangesIt)
+{
+    EXPECT_EQ (editor.viewButtons[0].getButtonText(), "Publikum");
+    EXPECT_EQ (editor.viewButtons[1].getButtonText(), "Drummer");
+    setParameter ("view", 1.0f); // as a host would
+    EXPECT_TRUE (editor.viewButtons[1].getToggleState());
+    EXPECT_FALSE (editor.viewButtons[0].getToggleState());
+    editor.viewButtons[0].onClick();
+    EXPECT_EQ (parameterValue ("view"), 0.0f);
+    EXPECT_TRUE (editor.viewButtons[0].getToggleState());
+    editor.viewButtons[0].onClick(); // already on: the parameter stays, the buttons too
+    EXPECT_TRUE (editor.viewButtons[0].getToggleState());
+    EXPECT_FALSE (editor.viewButtons[1].getToggleState());
+}
+
+TEST_F (EditorTest, PlayButtonsPlayTheChannelsRepresentativeNote)
+{
+    EXPECT_EQ (playedNote (1, { 37, 40 }), 37);
+    EXPECT_EQ (playedNote (8, { 39, 56 }), 56);
+    EXPECT_EQ (playedNote (8, { 31, 54 }), 54);
+    EXPECT_EQ (playedNote (8, { 20, 110 }), 20);
+    EXPECT_EQ (playedNote (0, { 20, 110 }), -1);
+    EXPECT_EQ (playedNote (4, { 45 }), 45);
+    {
+        const juce::ScopedLock lock (processor.stateLock);
+        processor.loadedKit = nullptr;
+    }
+    NoteOns heard;
+    processor.keyboardState.addListener (&heard);
+    editor.strips[0].play.onClick();
+    processor.keyboardState.removeListener (&heard);
+    EXPECT_TRUE (heard.notes.empty());
+}
