@@ -2,17 +2,13 @@
 #include "editor/Orvo.h"
 #include "kits/DrumVocabulary.h"
 
+#include "TestKits.h"
+
 #include <gtest/gtest.h>
 
 namespace
 {
-std::shared_ptr<drums::Kit> kitMapping (std::initializer_list<int> notes)
-{
-    auto kit = std::make_shared<drums::Kit>();
-    for (const int note : notes)
-        kit->mappedNotes.set (static_cast<size_t> (note));
-    return kit;
-}
+using testkits::kitMapping;
 
 struct Key
 {

@@ -1,19 +1,15 @@
 #include "stage/DrumStage.h"
 #include "processor/TrumbelProcessor.h"
 
+#include "TestKits.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 
 namespace
 {
-std::shared_ptr<drums::Kit> kitMapping (std::initializer_list<int> notes)
-{
-    auto kit = std::make_shared<drums::Kit>();
-    for (const int note : notes)
-        kit->mappedNotes.set (static_cast<size_t> (note));
-    return kit;
-}
+using testkits::kitMapping;
 
 /** Every note a full kit has: all pieces present, every alternative mapped. */
 std::shared_ptr<drums::Kit> fullKit()

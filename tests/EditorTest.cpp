@@ -1,3 +1,4 @@
+#include "TestKits.h"
 #include "editor/TrumbelEditor.h"
 #include "processor/TrumbelProcessor.h"
 
@@ -33,12 +34,9 @@ protected:
     /** The note that channel's play button plays with a kit mapping the notes, or -1. */
     int playedNote (int channel, std::initializer_list<int> mapped)
     {
-        auto kit = std::make_shared<drums::Kit>();
-        for (const int note : mapped)
-            kit->mappedNotes.set (static_cast<size_t> (note));
         {
             const juce::ScopedLock lock (processor.stateLock);
-            processor.loadedKit = kit;
+            processor.loadedKit = testkits::kitMapping (mapped);
         }
         NoteOns heard;
         processor.keyboardState.addListener (&heard);

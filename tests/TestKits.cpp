@@ -53,4 +53,11 @@ std::unique_ptr<drums::Kit> KitBuilder::build()
     drums::buildNoteTables (*kit);
     return std::move (kit);
 }
+std::shared_ptr<drums::Kit> kitMapping (std::initializer_list<int> notes)
+{
+    auto kit = std::make_shared<drums::Kit>();
+    for (const int note : notes)
+        kit->mappedNotes.set (static_cast<size_t> (note));
+    return kit;
+}
 } // namespace testkits

@@ -31,4 +31,6 @@ public:
 private:
     std::unique_ptr<drums::Kit> kit = std::make_unique<drums::Kit>();
 };
+/** A kit without samples that maps the notes, for views that only read the mapping. */
+std::shared_ptr<drums::Kit> kitMapping (std::initializer_list<int> notes);
 } // namespace testkits
