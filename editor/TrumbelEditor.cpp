@@ -81,7 +81,10 @@ void TrumbelEditor::setupHeader()
     {
         const int index = kitBox.getSelectedId() - 1;
         if (juce::isPositiveAndBelow (index, processor.kits.size()))
+        {
             processor.selectKit (processor.kits.getReference (index));
+            stage.repaint(); // shows at once that the kit is loading
+        }
     };
     content.addAndMakeVisible (kitBox);
 }

@@ -300,6 +300,37 @@ void DrumStage::mouseDown (const juce::MouseEvent& event)
     processor.keyboardState.noteOff (10, note, 0.0f);
 }
 
+juce::String DrumStage::statusText() const
+{
+    juce::String error;
+    {
+        const juce::ScopedLock lock (processor.stateLock);
+        error = processor.loadError;
+    }
+    if (! processor.loading && kit != nullptr)
+        return error;
+    if (error.isNotEmpty())
+        return error;
+    return processor.loading
+        ? juce::String::fromUTF8 ("Kit wird geladen …")
+        : juce::String ("Kein Kit gefunden. Installiere die Kits oder lade ein eigenes SFZ-Kit.");
+}
+
+void DrumStage::paintStatus (juce::Graphics& g) const
+{
+    const auto text = statusText();
+    if (text.isEmpty())
+        return;
+    const auto font = orvo::font (13.0f, 1);
+    const float w = juce::GlyphArrangement::getStringWidth (font, text) + 30.0f;
+    const juce::Rectangle<float> box (534.0f - w / 2.0f, 7.0f, w, 30.0f);
+    g.setColour (orvo::navyDeep.withAlpha (static_cast<juce::uint8> (0xd9)));
+    g.fillRoundedRectangle (box, 15.0f);
+    g.setColour (orvo::sky);
+    g.setFont (font);
+    g.drawText (text, box, juce::Justification::centred, true);
+}
+
 void DrumStage::paint (juce::Graphics& g)
 {
     // Until the painted kit arrives: the floor, and each piece as its hit area.
@@ -315,6 +346,14 @@ void DrumStage::paint (juce::Graphics& g)
         g.strokePath (hitArea (static_cast<Piece> (piece)),
                       juce::PathStrokeType (piece == hover ? 2.0f : 1.0f));
     }
+    paintStatus (g);
+    g.setColour (orvo::cardLine);
+    g.drawRoundedRectangle (0.5f,
+                            0.5f,
+                            juce::jmax (0.0f, static_cast<float> (getWidth()) - 1.0f),
+                            juce::jmax (0.0f, static_cast<float> (getHeight()) - 1.0f),
+                            12.0f,
+                            1.0f);
 }
 
 void DrumStage::resized() { layersDirty = true; }

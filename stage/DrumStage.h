@@ -59,6 +59,9 @@ public:
     int noteAt (juce::Point<float> point, bool alternative) const;
     /** The name of a note for labels and tooltips. */
     juce::String describe (int note) const;
+    /** The message over the stage: the load error, the load in progress, or that there is
+        no kit; empty while a kit plays without error. */
+    juce::String statusText() const;
 
     void mouseMove (const juce::MouseEvent& event) override;
     void mouseExit (const juce::MouseEvent& event) override;
@@ -85,4 +88,5 @@ public:
 private:
     bool isPresent (int piece) const;
     bool kitMaps (int note) const;
+    void paintStatus (juce::Graphics& g) const;
 };

@@ -180,3 +180,19 @@ TEST_F (DrumStageTest, TooltipsNameThePlainAndTheAlternativeNote)
     EXPECT_EQ (stage.describe (38), text ("Snare · D1 (38)"));
     EXPECT_EQ (stage.describe (20), text (" · G#-1 (20)"));
 }
+
+TEST_F (DrumStageTest, TheStatusTellsOfLoadingErrorsAndMissingKits)
+{
+    EXPECT_EQ (stage.statusText(), "Kein Kit gefunden. Installiere die Kits oder lade ein eigenes SFZ-Kit.");
+    processor.loading = true;
+    EXPECT_EQ (stage.statusText(), juce::String::fromUTF8 ("Kit wird geladen …"));
+    stage.setKit (kitMapping ({ 36 }), "black", "Test");
+    EXPECT_EQ (stage.statusText(), juce::String::fromUTF8 ("Kit wird geladen …"));
+    processor.loading = false;
+    EXPECT_EQ (stage.statusText(), "");
+    {
+        const juce::ScopedLock lock (processor.stateLock);
+        processor.loadError = "Keines der Samples konnte gelesen werden.";
+    }
+    EXPECT_EQ (stage.statusText(), "Keines der Samples konnte gelesen werden.");
+}
