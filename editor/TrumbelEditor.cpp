@@ -77,15 +77,7 @@ void TrumbelEditor::setupHeader()
     kitLabel.setJustificationType (juce::Justification::centredRight);
     content.addAndMakeVisible (kitLabel);
     kitBox.setTooltip ("Mitgelieferte Kits oder ein eigenes Kit im SFZ-Format");
-    kitBox.onChange = [this]
-    {
-        const int index = kitBox.getSelectedId() - 1;
-        if (juce::isPositiveAndBelow (index, processor.kits.size()))
-        {
-            processor.selectKit (processor.kits.getReference (index));
-            stage.repaint(); // shows at once that the kit is loading
-        }
-    };
+    kitBox.onChange = [this] { kitPicked(); };
     content.addAndMakeVisible (kitBox);
 }
 
@@ -203,31 +195,6 @@ void TrumbelEditor::playChannel (int channel)
 }
 
 void TrumbelEditor::changeListenerCallback (juce::ChangeBroadcaster*) { refreshKit(); }
-
-void TrumbelEditor::fillKitMenu()
-{
-    kitBox.clear (juce::dontSendNotification);
-    for (int i = 0; i < processor.kits.size(); ++i)
-        kitBox.addItem (processor.kits.getReference (i).name, i + 1);
-}
-
-void TrumbelEditor::refreshKit()
-{
-    std::shared_ptr<const drums::Kit> kit;
-    {
-        const juce::ScopedLock lock (processor.stateLock);
-        kit = processor.loadedKit;
-    }
-    const auto finish =
-        kit != nullptr && kit->info.finish.isNotEmpty() ? kit->info.finish : juce::String ("black");
-    stage.setKit (kit, finish, kit != nullptr ? kit->info.name : juce::String());
-    keyboard.kit = kit;
-    keyboard.repaint();
-    const auto selected = processor.getSelectedKit();
-    for (int i = 0; i < processor.kits.size(); ++i)
-        if (processor.kits.getReference (i).id == selected.id)
-            kitBox.setSelectedId (i + 1, juce::dontSendNotification);
-}
 
 void TrumbelEditor::resized()
 {

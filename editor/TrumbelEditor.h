@@ -54,6 +54,11 @@ public:
     void setupKnob (Knob& knob, const juce::String& parameterId, const juce::String& tooltip);
     void fillKitMenu();
     void refreshKit();
+    void chooseOwnKit();
+    /** The change handler of the kit menu. */
+    void kitPicked();
+    /** The chooser's completion: the chosen file, empty after a cancel. */
+    void ownKitChosen (const juce::File& file);
 
     /** Plays the channel's representative note of the loaded kit, if it has one. */
     void playChannel (int channel);
@@ -84,4 +89,6 @@ private:
     void setupStrip (int channel);
     void setupMaster();
     void layoutCards();
+    void showKitInfo (const drums::Kit& kit);
+    void dimStrips (const drums::Kit* kit);
 };

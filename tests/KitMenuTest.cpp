@@ -1,0 +1,180 @@
+#include "ProcessorFixture.h"
+#include "TestKits.h"
+#include "editor/TrumbelEditor.h"
+#include "kits/KitDiscovery.h"
+
+namespace
+{
+/** The IDs of the menu's items in order (separators are not items). */
+std::vector<int> itemIds (const juce::ComboBox& box)
+{
+    std::vector<int> ids;
+    for (int i = 0; i < box.getNumItems(); ++i)
+        ids.push_back (box.getItemId (i));
+    return ids;
+}
+
+std::shared_ptr<drums::Kit> loadedKit (const drums::KitInfo& info, int missingSamples = 0)
+{
+    auto kit = testkits::kitMapping ({ 36, 38 });
+    kit->info = info;
+    kit->missingSamples = missingSamples;
+    return kit;
+}
+
+class KitMenuTest : public ProcessorTest
+{
+protected:
+    std::unique_ptr<TrumbelProcessor> processorWith (std::initializer_list<const char*> names)
+    {
+        juce::Array<drums::KitInfo> kits;
+        for (const auto* name : names)
+        {
+            auto kit = writeKit (juce::String (name).isEmpty() ? "unnamed" : name, { { 36, 0.5f } });
+            kit.name = name;
+            kits.add (kit);
+        }
+        auto processor = std::make_unique<TrumbelProcessor> (kits);
+        waitForLoad (*processor);
+        return processor;
+    }
+
+    static void show (TrumbelProcessor& processor, std::shared_ptr<drums::Kit> kit)
+    {
+        const juce::ScopedLock lock (processor.stateLock);
+        processor.loadedKit = std::move (kit);
+    }
+};
+} // namespace
+
+TEST_F (KitMenuTest, TheMenuListsInstalledKitsTheOwnKitAndTheChooser)
+{
+    {
+        const auto none = processorWith ({});
+        TrumbelEditor editor (*none);
+        EXPECT_EQ (itemIds (editor.kitBox), (std::vector<int>{ 1000 }));
+        EXPECT_EQ (editor.kitBox.getItemText (0), juce::String::fromUTF8 ("Eigenes SFZ-Kit laden …"));
+        EXPECT_EQ (editor.kitBox.getSelectedId(), 0);
+        EXPECT_EQ (editor.kitBox.getTextWhenNothingSelected(), "Keine Kits installiert");
+    }
+
+    const auto processor = processorWith ({ "Alpha", "Beta", "Gamma" });
+    TrumbelEditor editor (*processor);
+    EXPECT_EQ (itemIds (editor.kitBox), (std::vector<int>{ 1, 2, 3, 1000 }));
+    EXPECT_EQ (editor.kitBox.getSelectedId(), 1);
+
+    const auto own = folder.write ("mine/x.sfz", "<region> key=36 sample=../Alpha/k36.wav");
+    editor.ownKitChosen (own);
+    EXPECT_EQ (processor->getSelectedKit().id, "user:" + own.getFullPathName());
+    EXPECT_EQ (itemIds (editor.kitBox), (std::vector<int>{ 1, 2, 3, 999, 1000 }));
+    EXPECT_EQ (editor.kitBox.getItemText (3), "x (eigenes Kit)");
+    EXPECT_EQ (editor.kitBox.getSelectedId(), 999);
+    waitForLoad (*processor);
+
+    own.deleteFile();
+    editor.fillKitMenu();
+    EXPECT_EQ (itemIds (editor.kitBox), (std::vector<int>{ 1, 2, 3, 1000 }));
+    EXPECT_EQ (editor.kitBox.getSelectedId(), 0);
+}
+
+TEST_F (KitMenuTest, AnEmptyKitNameKeepsTheLaterIds)
+{
+    const auto processor = processorWith ({ "Alpha", "", "Gamma" });
+    TrumbelEditor editor (*processor);
+    EXPECT_EQ (itemIds (editor.kitBox), (std::vector<int>{ 1, 3, 1000 }));
+}
+
+TEST_F (KitMenuTest, PickingLoadsOnlyAnotherKitAndTheChooserOnlyFiles)
+{
+    const auto processor = processorWith ({ "Alpha", "Beta" });
+    TrumbelEditor editor (*processor);
+    const auto before = processor->loadedKit;
+
+    editor.kitBox.setSelectedId (1, juce::sendNotificationSync); // already selected
+    EXPECT_FALSE (processor->loading);
+    EXPECT_EQ (processor->loadedKit, before);
+
+    for (const auto& file : { folder.file ("Beta"), folder.file ("missing.sfz"), juce::File() })
+    {
+        editor.ownKitChosen (file); // a folder, a missing file, a cancel
+        EXPECT_EQ (processor->getSelectedKit().id, "Alpha");
+        EXPECT_EQ (editor.kitBox.getSelectedId(), 1);
+    }
+
+    editor.kitBox.setSelectedId (2, juce::sendNotificationSync);
+    EXPECT_EQ (processor->getSelectedKit().id, "Beta");
+    waitForLoad (*processor);
+    EXPECT_NE (processor->loadedKit, before);
+}
+
+TEST_F (KitMenuTest, TheInformationLineNamesTheKitAndOpensOnlyWebAddresses)
+{
+    const auto processor = processorWith ({ "Alpha" });
+    TrumbelEditor editor (*processor);
+
+    drums::KitInfo studio;
+    studio.name = "Studio";
+    studio.author = "A";
+    studio.license = "L";
+    studio.builtIn = true;
+    show (*processor, loadedKit (studio));
+    editor.refreshKit();
+    EXPECT_EQ (editor.infoLink.getButtonText(),
+               juce::String::fromUTF8 ("Studio · Samples: A · Lizenz L, bearbeitet"));
+    EXPECT_FALSE (editor.infoLink.isEnabled());
+
+    auto own = drums::infoForSfz (folder.file ("K.sfz"));
+    show (*processor, loadedKit (own, 3));
+    editor.refreshKit();
+    EXPECT_EQ (editor.infoLink.getButtonText(),
+               "K" + juce::String::fromUTF8 (" · ") + folder.file ("K.sfz").getFullPathName()
+                   + juce::String::fromUTF8 (" · 3 Samples fehlen"));
+
+    studio.url = "https://kits.example/studio";
+    studio.licenseUrl = "https://creativecommons.org/licenses/by/4.0/";
+    show (*processor, loadedKit (studio));
+    editor.refreshKit();
+    EXPECT_TRUE (editor.infoLink.isEnabled());
+    EXPECT_EQ (editor.infoLink.getURL().toString (false), "https://kits.example/studio");
+    EXPECT_EQ (editor.infoLink.getTooltip(),
+               "https://kits.example/studio\nhttps://creativecommons.org/licenses/by/4.0/");
+
+    for (const char* refused : { "file:///etc/passwd",
+                                 "javascript:alert(1)",
+                                 "ftp://kits.example/",
+                                 "kits/page.html",
+                                 "steam://run/1",
+                                 "http//kits.example" })
+    {
+        studio.url = refused;
+        studio.licenseUrl = {};
+        show (*processor, loadedKit (studio));
+        editor.refreshKit();
+        EXPECT_FALSE (editor.infoLink.isEnabled()) << refused;
+        EXPECT_TRUE (editor.infoLink.getURL().isEmpty()) << refused;
+        EXPECT_EQ (editor.infoLink.getTooltip(), "") << refused;
+    }
+
+    show (*processor, nullptr);
+    editor.refreshKit();
+    EXPECT_EQ (editor.infoLink.getButtonText(), "");
+}
+
+TEST_F (KitMenuTest, ChannelsTheKitDoesNotPlayAreDimmed)
+{
+    const auto processor = processorWith ({ "Alpha" });
+    TrumbelEditor editor (*processor);
+    show (*processor, testkits::kitMapping ({ 36, 38, 42, 48, 43, 49, 51, 56 }));
+    editor.refreshKit();
+    for (size_t c = 0; c < 9; ++c)
+    {
+        const float expected = c == 4 ? 0.4f : 1.0f;
+        EXPECT_EQ (editor.strips[c].play.getAlpha(), expected) << c;
+        EXPECT_EQ (editor.strips[c].mute.getAlpha(), expected) << c;
+        EXPECT_EQ (editor.strips[c].knobs[2].slider.getAlpha(), expected) << c;
+    }
+    show (*processor, nullptr);
+    editor.refreshKit();
+    for (const auto& strip : editor.strips)
+        EXPECT_EQ (strip.play.getAlpha(), 1.0f);
+}
