@@ -331,31 +331,6 @@ void DrumStage::paintStatus (juce::Graphics& g) const
     g.drawText (text, box, juce::Justification::centred, true);
 }
 
-void DrumStage::paint (juce::Graphics& g)
-{
-    // Until the painted kit arrives: the floor, and each piece as its hit area.
-    g.setColour (orvo::navyDeep.withAlpha (0.6f));
-    g.fillRoundedRectangle (getLocalBounds().toFloat(), 12.0f);
-    for (int piece = 0; piece < numPieces; ++piece)
-    {
-        if (piece == HiHatBottom)
-            continue;
-        const bool present = isPresent (piece);
-        g.setColour (
-            (piece == hover ? orvo::softBlue : orvo::cardLine2).withMultipliedAlpha (present ? 1.0f : 0.35f));
-        g.strokePath (hitArea (static_cast<Piece> (piece)),
-                      juce::PathStrokeType (piece == hover ? 2.0f : 1.0f));
-    }
-    paintStatus (g);
-    g.setColour (orvo::cardLine);
-    g.drawRoundedRectangle (0.5f,
-                            0.5f,
-                            juce::jmax (0.0f, static_cast<float> (getWidth()) - 1.0f),
-                            juce::jmax (0.0f, static_cast<float> (getHeight()) - 1.0f),
-                            12.0f,
-                            1.0f);
-}
-
 void DrumStage::resized() { layersDirty = true; }
 
 void DrumStage::timerCallback()

@@ -6,6 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <functional>
 
 class TrumbelProcessor;
 
@@ -63,6 +64,15 @@ public:
         no kit; empty while a kit plays without error. */
     juce::String statusText() const;
 
+    /** Paints one piece in its resting pose, in stage units, in the kit's finish. */
+    void renderPiece (juce::Graphics& g, Piece piece) const;
+    /** Paints the room, the floor, the rug, the stands and the light, in stage units. */
+    void renderBackground (juce::Graphics& g) const;
+    /** Renders the background and the thirteen piece layers at renderScale. */
+    void renderLayers();
+    /** How a piece's picture moves with its latest hit (at rest: not at all). */
+    juce::AffineTransform animationTransform (Piece piece) const;
+
     void mouseMove (const juce::MouseEvent& event) override;
     void mouseExit (const juce::MouseEvent& event) override;
     void mouseDown (const juce::MouseEvent& event) override;
@@ -89,4 +99,9 @@ private:
     bool isPresent (int piece) const;
     bool kitMaps (int note) const;
     void paintStatus (juce::Graphics& g) const;
+    float currentRenderScale() const;
+    void renderLayer (Layer& layer,
+                      juce::Rectangle<float> area,
+                      const std::function<void (juce::Graphics&)>& painter) const;
+    void drawLayer (juce::Graphics& g, const Layer& layer, const juce::AffineTransform& movement) const;
 };

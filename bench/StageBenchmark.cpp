@@ -1,0 +1,55 @@
+#include "processor/TrumbelProcessor.h"
+#include "stage/DrumStage.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+/** The stage inside a surface scaled like the editor's design, as in the program. */
+struct ScaledStage
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    TrumbelProcessor processor{ juce::Array<drums::KitInfo>{} };
+    juce::Component surface;
+    DrumStage stage{ processor };
+
+    explicit ScaledStage (float scale)
+    {
+        surface.setBounds (0, 0, 1100, 800);
+        surface.setTransform (juce::AffineTransform::scale (scale));
+        surface.addAndMakeVisible (stage);
+        stage.setBounds (16, 112, 1068, 400);
+        stage.setKit (nullptr, "red", "Benchmark");
+    }
+};
+
+void renderAllLayers (benchmark::State& state)
+{
+    ScaledStage scene (1.0f);
+    scene.stage.renderScale = static_cast<float> (state.range (0));
+    for (auto _ : state)
+        scene.stage.renderLayers();
+}
+BENCHMARK (renderAllLayers)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
+
+// One frame of the window at 1100 × 800 (scale 1) or 2200 × 1600 (scale 2) from cached layers.
+void paintCachedStage (benchmark::State& state)
+{
+    const auto scale = static_cast<float> (state.range (0));
+    ScaledStage scene (scale);
+    juce::Image frame (juce::Image::ARGB,
+                       juce::roundToInt (1068 * scale),
+                       juce::roundToInt (400 * scale),
+                       true);
+    const auto paint = [&]
+    {
+        juce::Graphics g (frame);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        scene.stage.paint (g);
+    };
+    paint(); // renders the layers once
+    for (auto _ : state)
+        paint();
+}
+BENCHMARK (paintCachedStage)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
+} // namespace
