@@ -37,7 +37,7 @@ void paintCachedStage (benchmark::State& state)
 {
     const auto scale = static_cast<float> (state.range (0));
     ScaledStage scene (scale);
-    juce::Image frame (juce::Image::ARGB,
+    juce::Image frame (juce::Image::RGB,
                        juce::roundToInt (1068 * scale),
                        juce::roundToInt (400 * scale),
                        true);
