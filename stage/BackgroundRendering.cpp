@@ -7,16 +7,16 @@ using stagepaint::chrome;
 using stagepaint::tripod;
 using stagepaint::tube;
 
+/** Fills the rectangle with a gradient from its top edge to its bottom edge. */
+void fillDownwards (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour top, juce::Colour bottom)
+{
+    g.setGradientFill (juce::ColourGradient (top, 0.0f, area.getY(), bottom, 0.0f, area.getBottom(), false));
+    g.fillRect (area);
+}
+
 void wall (juce::Graphics& g)
 {
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff2b1a12),
-                                             0.0f,
-                                             0.0f,
-                                             juce::Colour (0xff1a0f0a),
-                                             0.0f,
-                                             236.0f,
-                                             false));
-    g.fillRect (0.0f, 0.0f, 1068.0f, 236.0f);
+    fillDownwards (g, { 0.0f, 0.0f, 1068.0f, 236.0f }, juce::Colour (0xff2b1a12), juce::Colour (0xff1a0f0a));
     juce::Random random (11);
     for (float x = 4.0f; x <= 1044.0f; x += 26.0f)
     {
@@ -28,26 +28,15 @@ void wall (juce::Graphics& g)
         g.setColour (juce::Colours::black.withAlpha (static_cast<juce::uint8> (0x73)));
         g.fillRect (x + 20.0f, 0.0f, 6.0f, 218.0f);
     }
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff140c08),
-                                             0.0f,
-                                             218.0f,
-                                             juce::Colour (0xff2c1c12),
-                                             0.0f,
-                                             236.0f,
-                                             false));
-    g.fillRect (0.0f, 218.0f, 1068.0f, 18.0f);
+    fillDownwards (g, { 0.0f, 218.0f, 1068.0f, 18.0f }, juce::Colour (0xff140c08), juce::Colour (0xff2c1c12));
 }
 
 void floor (juce::Graphics& g)
 {
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff3e2515),
-                                             0.0f,
-                                             236.0f,
-                                             juce::Colour (0xff6b4428),
-                                             0.0f,
-                                             400.0f,
-                                             false));
-    g.fillRect (0.0f, 236.0f, 1068.0f, 164.0f);
+    fillDownwards (g,
+                   { 0.0f, 236.0f, 1068.0f, 164.0f },
+                   juce::Colour (0xff3e2515),
+                   juce::Colour (0xff6b4428));
 
     const juce::Graphics::ScopedSaveState saved (g);
     g.reduceClipRegion (0, 236, 1068, 164);
@@ -61,12 +50,10 @@ void floor (juce::Graphics& g)
         joint.lineTo (x, 400.0f);
         g.setColour (juce::Colours::black.withAlpha (static_cast<juce::uint8> (0x59)));
         g.strokePath (joint, juce::PathStrokeType (1.0f));
-        juce::Path board;
-        board.startNewSubPath (top (x), 236.0f);
-        board.lineTo (top (x + 52.0f), 236.0f);
-        board.lineTo (x + 52.0f, 400.0f);
-        board.lineTo (x, 400.0f);
-        board.closeSubPath();
+        const auto board = stagepaint::quadrilateral ({ top (x), 236.0f },
+                                                      { top (x + 52.0f), 236.0f },
+                                                      { x + 52.0f, 400.0f },
+                                                      { x, 400.0f });
         const auto colour = random.nextBool() ? juce::Colours::white : juce::Colours::black;
         g.setColour (colour.withAlpha (random.nextFloat() * 0.06f));
         g.fillPath (board);
@@ -123,12 +110,10 @@ void rugPattern (juce::Graphics& g)
 
 void rug (juce::Graphics& g)
 {
-    juce::Path r;
-    r.startNewSubPath (196.0f, 296.0f);
-    r.lineTo (872.0f, 296.0f);
-    r.lineTo (972.0f, 404.0f);
-    r.lineTo (96.0f, 404.0f);
-    r.closeSubPath();
+    const auto r = stagepaint::quadrilateral ({ 196.0f, 296.0f },
+                                              { 872.0f, 296.0f },
+                                              { 972.0f, 404.0f },
+                                              { 96.0f, 404.0f });
     g.setColour (juce::Colours::black.withAlpha (static_cast<juce::uint8> (0x59)));
     g.fillPath (r, juce::AffineTransform::translation (0.0f, 2.5f));
     g.setGradientFill (juce::ColourGradient (juce::Colour (0xff4a1218),
@@ -179,12 +164,10 @@ void stands (juce::Graphics& g)
     tube (g, { 878.0f, 220.0f }, { 878.0f, 330.0f }, 8.0f);
     tripod (g, { 878.0f, 330.0f }, 384.0f, 44.0f);
 
-    juce::Path pedal;
-    pedal.startNewSubPath (865.0f, 370.0f);
-    pedal.lineTo (891.0f, 370.0f);
-    pedal.lineTo (895.0f, 392.0f);
-    pedal.lineTo (861.0f, 392.0f);
-    pedal.closeSubPath();
+    const auto pedal = stagepaint::quadrilateral ({ 865.0f, 370.0f },
+                                                  { 891.0f, 370.0f },
+                                                  { 895.0f, 392.0f },
+                                                  { 861.0f, 392.0f });
     g.setGradientFill (juce::ColourGradient (juce::Colour (0xff5d636a),
                                              878.0f,
                                              370.0f,

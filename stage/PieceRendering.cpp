@@ -301,12 +301,8 @@ void drawCowbell (juce::Graphics& g)
     const float x = cowbellArea.getX(), y = cowbellArea.getY(), w = cowbellArea.getWidth(),
                 h = cowbellArea.getHeight();
     stagepaint::tube (g, { x + w / 2.0f, y + h - 2.0f }, { x + w / 2.0f + 8.0f, y + h + 12.0f }, 4.0f);
-    juce::Path body;
-    body.startNewSubPath (x + 6.0f, y);
-    body.lineTo (x + w - 6.0f, y);
-    body.lineTo (x + w, y + h);
-    body.lineTo (x, y + h);
-    body.closeSubPath();
+    const auto body =
+        stagepaint::quadrilateral ({ x + 6.0f, y }, { x + w - 6.0f, y }, { x + w, y + h }, { x, y + h });
     juce::ColourGradient
         metal (juce::Colour (0xff3c3d40), x, 0.0f, juce::Colour (0xff1a1a1c), x + w, 0.0f, false);
     metal.addColour (0.3, juce::Colour (0xff8a8e94));

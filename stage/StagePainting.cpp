@@ -13,6 +13,18 @@ juce::ColourGradient chrome (juce::Point<float> a, juce::Point<float> b)
     return gradient;
 }
 
+juce::Path
+    quadrilateral (juce::Point<float> a, juce::Point<float> b, juce::Point<float> c, juce::Point<float> d)
+{
+    juce::Path path;
+    path.startNewSubPath (a);
+    path.lineTo (b);
+    path.lineTo (c);
+    path.lineTo (d);
+    path.closeSubPath();
+    return path;
+}
+
 void tube (juce::Graphics& g, juce::Point<float> a, juce::Point<float> b, float thickness)
 {
     juce::Path line;
