@@ -53,3 +53,39 @@ void paintCachedStage (benchmark::State& state)
 }
 BENCHMARK (paintCachedStage)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
 } // namespace
+
+namespace
+{
+/** One 60 Hz step of the stage's timer with the paint it asks for, in a window at
+    1100 × 800: at rest, and during sixteenth notes at 120 BPM on eight pieces (a hit
+    every 7.5 frames). The time per step over 16.7 ms is the message thread's load. */
+void stageFrame (benchmark::State& state)
+{
+    const bool groove = state.range (0) == 1;
+    ScaledStage scene (1.0f);
+    scene.stage.stopTimer();
+    juce::Image frame (juce::Image::RGB, 1068, 400, true);
+    const auto paint = [&]
+    {
+        juce::Graphics g (frame);
+        scene.stage.paint (g);
+    };
+    paint();
+    auto& engine = scene.processor.engine;
+    int step = 0;
+    for (auto _ : state)
+    {
+        if (groove && (step * 2) % 15 < 2)
+            for (const int note : { 36, 38, 42, 47, 48, 43, 49, 51 })
+            {
+                engine.hitVelocity[static_cast<size_t> (note)] = 100;
+                ++engine.hitCount[static_cast<size_t> (note)];
+            }
+        ++step;
+        scene.stage.timerCallback();
+        if (scene.stage.wasAnimating)
+            paint();
+    }
+}
+BENCHMARK (stageFrame)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
+} // namespace

@@ -332,10 +332,3 @@ void DrumStage::paintStatus (juce::Graphics& g) const
 }
 
 void DrumStage::resized() { layersDirty = true; }
-
-void DrumStage::timerCallback()
-{
-    // The hit animation comes with the painted kit; until then the reports are only consumed.
-    for (size_t note = 0; note < seenHits.size(); ++note)
-        seenHits[note] = processor.engine.hitCount[note].load();
-}

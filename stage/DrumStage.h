@@ -70,6 +70,8 @@ public:
     void renderBackground (juce::Graphics& g) const;
     /** Renders the background and the thirteen piece layers at renderScale. */
     void renderLayers();
+    /** Where the label of a hit on the piece sits, for a text box of that width. */
+    juce::Rectangle<float> labelBox (int piece, float width) const;
     /** How a piece's picture moves with its latest hit (at rest: not at all). */
     juce::AffineTransform animationTransform (Piece piece) const;
 
@@ -99,6 +101,10 @@ private:
     bool isPresent (int piece) const;
     bool kitMaps (int note) const;
     void paintStatus (juce::Graphics& g) const;
+    void paintGlow (juce::Graphics& g, Piece piece) const;
+    void paintHover (juce::Graphics& g) const;
+    void paintLabels (juce::Graphics& g) const;
+
     float currentRenderScale() const;
     void renderLayer (Layer& layer,
                       juce::Rectangle<float> area,

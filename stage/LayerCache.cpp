@@ -40,8 +40,6 @@ void DrumStage::renderLayers()
     }
 }
 
-juce::AffineTransform DrumStage::animationTransform (Piece) const { return {}; }
-
 void DrumStage::drawLayer (juce::Graphics& g, const Layer& layer, const juce::AffineTransform& movement) const
 {
     g.drawImageTransformed (layer.image,
@@ -72,16 +70,16 @@ void DrumStage::paint (juce::Graphics& g)
     for (int i = 0; i < numPieces; ++i)
     {
         const auto piece = static_cast<Piece> (i);
-        g.setOpacity (isPresent (i) ? 1.0f : 0.22f);
+        const bool present = isPresent (i);
+        g.setOpacity (present ? 1.0f : 0.22f);
         drawLayer (g, layers[static_cast<size_t> (i)], animationTransform (piece));
         g.setOpacity (1.0f);
+        if (present && piece != HiHatBottom && motion[static_cast<size_t> (i)].impact > 0.01f)
+            paintGlow (g, piece);
     }
     if (hover >= 0)
-    {
-        // Until the hit animation brings its own outline.
-        g.setColour (orvo::softBlue.withAlpha (0.8f));
-        g.strokePath (hitArea (static_cast<Piece> (hover)), juce::PathStrokeType (1.5f));
-    }
+        paintHover (g);
+    paintLabels (g);
     paintStatus (g);
     g.setColour (orvo::cardLine);
     g.drawRoundedRectangle (0.5f,

@@ -1,6 +1,7 @@
 // trumbel-snapshots: writes PNG pictures of the editor's controls for review.
 
 #include "Snapshots.h"
+#include "stage/DrumStage.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -37,7 +38,13 @@ int main (int argc, char** argv)
             && writePng (snapshots::keyboard (snapshots::sampleKit(), { 38, 42 }, 45, scale),
                          folder.getChildFile ("keyboard-kit-pressed-hovered" + suffix))
             && writePng (snapshots::keyStates (scale), folder.getChildFile ("key-states" + suffix))
-            && writePng (snapshots::controls (scale, true), folder.getChildFile ("controls" + suffix));
+            && writePng (snapshots::controls (scale, true), folder.getChildFile ("controls" + suffix))
+            && writePng (snapshots::stageAfterHits ({ { 38, 127 }, { 49, 127 }, { 46, 100 } }, -1, scale),
+                         folder.getChildFile ("stage-snare-crash-open-hihat" + suffix))
+            && writePng (snapshots::stageAfterHits ({ { 57, 120 }, { 90, 100 }, { 55, 110 } }, -1, scale),
+                         folder.getChildFile ("stage-choke-and-top-labels" + suffix))
+            && writePng (snapshots::stageAfterHits ({}, DrumStage::Snare, scale),
+                         folder.getChildFile ("stage-hover" + suffix));
     }
     if (! written)
     {

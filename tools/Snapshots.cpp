@@ -4,6 +4,8 @@
 #include "editor/DrumKeyboard.h"
 #include "editor/Orvo.h"
 #include "editor/OrvoLookAndFeel.h"
+#include "processor/TrumbelProcessor.h"
+#include "stage/DrumStage.h"
 
 namespace snapshots
 {
@@ -145,10 +147,36 @@ juce::Image controls (float scale, bool hovering)
     return paint (panel, scale, orvo::navyDeep);
 }
 
+juce::Image stageAfterHits (const std::vector<std::pair<int, int>>& hits, int hoveredPiece, float scale)
+{
+    TrumbelProcessor processor (juce::Array<drums::KitInfo>{});
+    DrumStage stage (processor);
+    stage.stopTimer();
+    stage.setBounds (0, 0, 1068, 400);
+    stage.setKit (sampleKit(), "red", "Snapshot");
+    for (const auto& [note, velocity] : hits)
+    {
+        processor.engine.hitVelocity[static_cast<size_t> (note)] = static_cast<uint8_t> (velocity);
+        ++processor.engine.hitCount[static_cast<size_t> (note)];
+        stage.timerCallback();
+    }
+    for (int step = 0; step < 3; ++step)
+        stage.timerCallback();
+    stage.hover = hoveredPiece;
+    juce::Image image (juce::Image::ARGB,
+                       juce::roundToInt (1068 * scale),
+                       juce::roundToInt (400 * scale),
+                       true);
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    stage.paint (g);
+    return image;
+}
+
 std::shared_ptr<const drums::Kit> sampleKit()
 {
     auto kit = std::make_shared<drums::Kit>();
-    for (const int note : { 36, 37, 38, 40, 42, 44, 46, 43, 45, 48, 49, 51, 52, 53, 55, 56, 57, 59 })
+    for (const int note : { 36, 37, 38, 40, 42, 44, 46, 43, 47, 48, 49, 51, 52, 53, 55, 56, 57, 59 })
         kit->mappedNotes.set (static_cast<size_t> (note));
     kit->noteLabels[38] = "Snare";
     return kit;

@@ -25,6 +25,10 @@ juce::Image keyStates (float scale);
     knob, which needs an X server. */
 juce::Image controls (float scale, bool hovering);
 
+/** The drum stage at the scale, three animation steps after the notes (with their
+    velocities) were played, optionally with the pointer's outline on a piece. */
+juce::Image stageAfterHits (const std::vector<std::pair<int, int>>& hits, int hoveredPiece, float scale);
+
 /** A kit that maps the usual drum notes, for the pictures. */
 std::shared_ptr<const drums::Kit> sampleKit();
 } // namespace snapshots
