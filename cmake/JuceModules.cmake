@@ -77,3 +77,8 @@ pkg_check_modules(JUCE_SYSTEM_LIBS REQUIRED IMPORTED_TARGET
     libpng libjpeg libwebp zlib)
 find_package(Threads REQUIRED)
 target_link_libraries(juce_modules PUBLIC PkgConfig::JUCE_SYSTEM_LIBS Threads::Threads X11 dl rt)
+
+# JACK for Linux audio servers (and PipeWire's JACK interface). JUCE opens libjack at run
+# time, so the program still starts where no JACK is installed or running.
+set_source_files_properties("${TRUMBEL_JUCE_MODULES_DIR}/juce_audio_devices/juce_audio_devices.cpp"
+    PROPERTIES COMPILE_DEFINITIONS JUCE_JACK=1)

@@ -1,0 +1,150 @@
+#!/usr/bin/env bash
+# From a click to recorded sound: the program runs on a JACK server (dummy backend, no
+# sound card), its outputs are recorded, and clicks on the painted snare and kick must be
+# heard as those samples, with nothing before the first click and the snare glowing on
+# screen. Closing the window must end the program cleanly with its state saved.
+# Usage: jack-system-test.sh TRUMBEL TRUMBEL_KIT TRUMBEL_RENDER TRUMBEL_PROBE
+# Needs an X server (the test command runs all tests in Xvfb), jackd2 and ImageMagick.
+set -uo pipefail
+
+app=$1 kit_tool=$2 render=$3 probe=$4
+work=$(mktemp -d)
+pids=()
+
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null; done
+    for pid in "${pids[@]}"; do wait "$pid" 2> /dev/null; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FEHLGESCHLAGEN: $*" >&2
+    exit 1
+}
+
+# Waits up to $1 tenths of a second for the command to succeed.
+wait_for() {
+    local tenths=$1
+    shift
+    for _ in $(seq 1 "$tenths"); do
+        "$@" > /dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+value() { sed -n "s/^$1=//p"; }
+
+now() { date +%s.%N; }
+
+# A private home: the settings file and a kit folder with only the synthesised test kit.
+export HOME="$work/home"
+export XDG_CONFIG_HOME="$HOME/.config"
+export JACK_DEFAULT_SERVER="trumbel-test-$$"
+export JACK_NO_AUDIO_RESERVATION=1
+kits="$XDG_CONFIG_HOME/Orvo Zuze/Trumbel/Kits"
+mkdir -p "$kits"
+"$kit_tool" demo "$kits/demo" || fail "Das Test-Kit konnte nicht geschrieben werden."
+cat > "$XDG_CONFIG_HOME/Trumbel.settings" << 'SETTINGS'
+<?xml version="1.0" encoding="UTF-8"?>
+<PROPERTIES>
+  <VALUE name="audioSetup">
+    <DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName=""
+                 audioDeviceRate="48000.0" audioDeviceBufferSize="256"/>
+  </VALUE>
+</PROPERTIES>
+SETTINGS
+
+jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 > "$work/jackd.log" 2>&1 &
+pids+=($!)
+wait_for 100 jack_lsp || fail "Der JACK-Server ist nicht gestartet: $(tail -n 3 "$work/jackd.log")"
+
+start_program() {
+    "$app" > "$work/trumbel.log" 2>&1 &
+    program=$!
+    pids+=("$program")
+    wait_for 300 jack_lsp Trumbel:out_2 || fail "Trumbel hat sich nicht beim JACK-Server angemeldet."
+    wait_for 100 xdotool search --name '^Trumbel$' || fail "Das Fenster von Trumbel ist nicht erschienen."
+    window=$(xdotool search --name '^Trumbel$' | head -n 1)
+    xdotool windowmove "$window" 0 0
+    sleep 2 # the kit loads and the stage paints
+}
+
+start_program
+recording_started=$(now)
+jack_rec -f "$work/recording.wav" -d 14 Trumbel:out_1 Trumbel:out_2 > "$work/rec.log" 2>&1 &
+recorder=$!
+pids+=("$recorder")
+sleep 1.5
+
+# Design coordinates of the stage plus the stage's place and the title bar of the window.
+click_stage() {
+    xdotool mousemove --window "$window" $((16 + $1)) $((32 + 112 + $2)) click 1
+}
+# Mean brightness of the snare head below its label.
+brightness() {
+    import -window "$window" -crop 100x20+$((16 + 694))+$((32 + 112 + 270)) "$work/$1.png" &&
+        convert "$work/$1.png" -colorspace Gray -format "%[fx:mean]" info:
+}
+
+xdotool mousemove --window "$window" $((16 + 744)) $((32 + 112 + 276)) # hover outline before the click too
+sleep 0.3
+before=$(brightness before)
+snare_click=$(now)
+click_stage 744 276 # the snare head: velocity 111
+sleep 0.08
+after=$(brightness after)
+sleep 2
+kick_click=$(now)
+click_stage 534 298 # the bass drum's front head: velocity 100
+sleep 2
+wait "$recorder" 2> /dev/null
+
+snare_at=$(awk -v a="$snare_click" -v b="$recording_started" 'BEGIN { print a - b }')
+kick_at=$(awk -v a="$kick_click" -v b="$recording_started" 'BEGIN { print a - b }')
+# The recorder starts a little after its time stamp, so sounds may appear up to a few
+# tenths of a second early on the recording's clock.
+silence=$("$probe" wav "$work/recording.wav" 0 "$(awk -v t="$snare_at" 'BEGIN { print t - 0.5 }')")
+[ "$(echo "$silence" | value first)" = none ] || fail "Vor dem ersten Klick war schon etwas zu hören: $silence"
+
+# Where a sound begins, and how it compares with the same note rendered offline.
+measure_hit() {
+    local name=$1 at=$2 note=$3 velocity=$4
+    local window_end onset heard expected
+    window_end=$(awk -v t="$at" 'BEGIN { print t + 1.5 }')
+    onset=$("$probe" wav "$work/recording.wav" "$(awk -v t="$at" 'BEGIN { print t - 0.45 }')" "$window_end" | value first)
+    [ "$onset" != none ] || fail "$name: nach dem Klick war nichts zu hören."
+    heard=$("$probe" wav "$work/recording.wav" "$onset" "$(awk -v t="$onset" 'BEGIN { print t + 0.25 }')")
+    "$probe" midi "$note" "$velocity" "$work/$name.mid"
+    "$render" --kit "$kits/demo" --midi "$work/$name.mid" --out "$work/$name.wav" --rate 48000 > /dev/null 2>&1 ||
+        fail "$name: die Vergleichsaufnahme ließ sich nicht rechnen."
+    expected=$("$probe" wav "$work/$name.wav" 0 0.25)
+    echo "$name: Klick bei $at s, Einsatz bei $onset s"
+    echo "  gehört:   $(echo "$heard" | tr '\n' ' ')"
+    echo "  erwartet: $(echo "$expected" | tr '\n' ' ')"
+    awk -v t="$at" -v o="$onset" 'BEGIN { exit !(o >= t - 0.45 && o <= t + 0.6) }' ||
+        fail "$name: der Einsatz liegt nicht kurz nach dem Klick."
+    awk -v h="$(echo "$heard" | value peak)" -v e="$(echo "$expected" | value peak)" \
+        'BEGIN { d = h - e; exit !(d > -4 && d < 4) }' || fail "$name: der Pegel weicht um mehr als 4 dB ab."
+    awk -v h="$(echo "$heard" | value crossings)" -v e="$(echo "$expected" | value crossings)" \
+        'BEGIN { exit !(h > 0.7 * e && h < 1.3 * e) }' || fail "$name: der Klang passt nicht zum Sample."
+}
+measure_hit Snare "$snare_at" 38 111
+measure_hit Kick "$kick_at" 36 100
+
+echo "Helligkeit der Snare: vorher $before, nach dem Klick $after"
+awk -v a="$after" -v b="$before" 'BEGIN { exit !(a > b + 0.01) }' || fail "Die Snare leuchtet nach dem Klick nicht auf."
+
+# Closing the window ends the program, which saves its state on the way.
+xdotool mousemove --window "$window" 1088 16 click 1
+wait_for 100 bash -c "! kill -0 $program" || fail "Trumbel hat sich nach dem Schließen des Fensters nicht beendet."
+wait "$program"
+status=$?
+[ "$status" -eq 0 ] || fail "Trumbel endete mit Status $status."
+[ "$("$probe" state "$XDG_CONFIG_HOME/Trumbel.settings" | value kitId)" = demo ] ||
+    fail "Der Zustand mit dem gewählten Kit wurde nicht gespeichert."
+
+start_program
+echo "Neu gestartet: der gespeicherte Zustand wurde gelesen."
+echo "Bestanden."
