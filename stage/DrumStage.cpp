@@ -32,45 +32,6 @@ float ellipseRadius (juce::Point<float> p, float cx, float cy, float rx, float r
     return std::sqrt (x * x + y * y);
 }
 
-const CymbalGeo* cymbalGeo (DrumStage::Piece piece)
-{
-    switch (piece)
-    {
-        case DrumStage::China:
-            return &chinaGeo;
-        case DrumStage::Ride:
-            return &rideGeo;
-        case DrumStage::Crash2:
-            return &crash2Geo;
-        case DrumStage::Splash:
-            return &splashGeo;
-        case DrumStage::Crash1:
-            return &crash1Geo;
-        case DrumStage::HiHatBottom:
-        case DrumStage::HiHatTop:
-            return &hihatGeo;
-        default:
-            return nullptr;
-    }
-}
-
-const DrumGeo* drumGeo (DrumStage::Piece piece)
-{
-    switch (piece)
-    {
-        case DrumStage::FloorTom:
-            return &floorTomGeo;
-        case DrumStage::Tom2:
-            return &tom2Geo;
-        case DrumStage::Tom1:
-            return &tom1Geo;
-        case DrumStage::Snare:
-            return &snareGeo;
-        default:
-            return nullptr;
-    }
-}
-
 juce::Rectangle<float> cymbalBounds (const CymbalGeo& g, bool withClutch)
 {
     const float s = std::abs (std::sin (radians (g.tilt)));
@@ -119,6 +80,45 @@ bool insidePedal (juce::Point<float> p)
 }
 } // namespace
 
+const CymbalGeo* DrumStage::cymbalGeometry (int piece)
+{
+    switch (piece)
+    {
+        case China:
+            return &chinaGeo;
+        case Ride:
+            return &rideGeo;
+        case Crash2:
+            return &crash2Geo;
+        case Splash:
+            return &splashGeo;
+        case Crash1:
+            return &crash1Geo;
+        case HiHatBottom:
+        case HiHatTop:
+            return &hihatGeo;
+        default:
+            return nullptr;
+    }
+}
+
+const DrumGeo* DrumStage::drumGeometry (int piece)
+{
+    switch (piece)
+    {
+        case FloorTom:
+            return &floorTomGeo;
+        case Tom2:
+            return &tom2Geo;
+        case Tom1:
+            return &tom1Geo;
+        case Snare:
+            return &snareGeo;
+        default:
+            return nullptr;
+    }
+}
+
 DrumStage::DrumStage (TrumbelProcessor& owner) : processor (owner)
 {
     // Hits from before the stage existed are not shown.
@@ -155,9 +155,9 @@ bool DrumStage::isPresent (int piece) const { return kitMaps (pieceNote[piece]);
 
 juce::Rectangle<float> DrumStage::pieceBounds (Piece piece) const
 {
-    if (const auto* cymbal = cymbalGeo (piece))
+    if (const auto* cymbal = cymbalGeometry (piece))
         return cymbalBounds (*cymbal, piece == HiHatTop);
-    if (const auto* drum = drumGeo (piece))
+    if (const auto* drum = drumGeometry (piece))
         return drumBounds (*drum, piece == FloorTom);
     if (piece == Kick)
         return { 396.0f, 176.0f, 276.0f, 224.0f };
@@ -169,13 +169,13 @@ juce::Rectangle<float> DrumStage::pieceBounds (Piece piece) const
 juce::Path DrumStage::hitArea (Piece piece) const
 {
     juce::Path path;
-    if (const auto* cymbal = cymbalGeo (piece))
+    if (const auto* cymbal = cymbalGeometry (piece))
     {
         path = cymbalHitArea (*cymbal);
         if (piece == HiHatTop)
             path.addRectangle (hihatPedal);
     }
-    else if (const auto* drum = drumGeo (piece))
+    else if (const auto* drum = drumGeometry (piece))
         path = drumHitArea (*drum);
     else if (piece == Kick)
         path.addEllipse (kickCentreX - kickHitRadius,

@@ -10,6 +10,12 @@
 
 class TrumbelProcessor;
 
+namespace stage
+{
+struct CymbalGeo;
+struct DrumGeo;
+} // namespace stage
+
 /** The painted drum kit: thirteen pieces that name and play the note under the pointer
     and move with every note the engine plays. Everything is in the stage's own units,
     1068 × 400; the editor scales the whole design. */
@@ -48,6 +54,10 @@ public:
     void setKit (std::shared_ptr<const drums::Kit> newKit, juce::String newFinish, juce::String newKitName);
 
     static juce::String pieceTitle (int piece);
+    /** The geometry of a cymbal piece (both hi-hat pieces: the hi-hat's), else null. */
+    static const stage::CymbalGeo* cymbalGeometry (int piece);
+    /** The geometry of a drum piece (toms and snare), else null. */
+    static const stage::DrumGeo* drumGeometry (int piece);
 
     /** The area of the stage that the piece's picture covers. */
     juce::Rectangle<float> pieceBounds (Piece piece) const;

@@ -95,45 +95,6 @@ Swing swingOf (int piece)
     }
 }
 
-const CymbalGeo* cymbalOf (int piece)
-{
-    switch (piece)
-    {
-        case DrumStage::China:
-            return &chinaGeo;
-        case DrumStage::Ride:
-            return &rideGeo;
-        case DrumStage::Crash2:
-            return &crash2Geo;
-        case DrumStage::Splash:
-            return &splashGeo;
-        case DrumStage::Crash1:
-            return &crash1Geo;
-        case DrumStage::HiHatBottom:
-        case DrumStage::HiHatTop:
-            return &hihatGeo;
-        default:
-            return nullptr;
-    }
-}
-
-const DrumGeo* drumOf (int piece)
-{
-    switch (piece)
-    {
-        case DrumStage::FloorTom:
-            return &floorTomGeo;
-        case DrumStage::Tom2:
-            return &tom2Geo;
-        case DrumStage::Tom1:
-            return &tom1Geo;
-        case DrumStage::Snare:
-            return &snareGeo;
-        default:
-            return nullptr;
-    }
-}
-
 void take (PieceMotion& m, int note, float velocity)
 {
     m.note = note;
@@ -182,7 +143,7 @@ void DrumStage::timerCallback()
             hatTarget = hatOpening (note);
         auto& m = motion[static_cast<size_t> (piece)];
         take (m, note, velocity);
-        if (cymbalOf (piece) != nullptr && ! isChoke (note))
+        if (DrumStage::cymbalGeometry (piece) != nullptr && ! isChoke (note))
         {
             m.swing = juce::jmax (m.swing, (0.4f + 0.6f * velocity) * swingOf (piece).strength);
             m.phase = 0.0f;
@@ -205,13 +166,13 @@ void DrumStage::timerCallback()
 juce::AffineTransform DrumStage::animationTransform (Piece piece) const
 {
     const auto& r = motion[static_cast<size_t> (piece == HiHatBottom ? HiHatTop : piece)];
-    if (const auto* cymbal = cymbalOf (piece))
+    if (const auto* cymbal = DrumStage::cymbalGeometry (piece))
     {
         const float angle = std::sin (r.phase) * r.swing * (piece == HiHatBottom ? 0.4f : 1.0f);
         const auto turn = juce::AffineTransform::rotation (radians (angle), cymbal->cx, cymbal->cy);
         return piece == HiHatTop ? turn.translated (0.0f, -11.0f * hatOpen) : turn;
     }
-    if (const auto* drum = drumOf (piece))
+    if (const auto* drum = DrumStage::drumGeometry (piece))
         return juce::AffineTransform::scale (1.0f + 0.006f * r.impact,
                                              1.0f - 0.022f * r.impact,
                                              drum->cx,
@@ -229,7 +190,7 @@ void DrumStage::paintGlow (juce::Graphics& g, Piece piece) const
     const float impact = motion[static_cast<size_t> (piece)].impact;
     const juce::Graphics::ScopedSaveState saved (g);
     g.addTransform (animationTransform (piece));
-    if (const auto* c = cymbalOf (piece))
+    if (const auto* c = DrumStage::cymbalGeometry (piece))
     {
         g.addTransform (juce::AffineTransform::rotation (radians (c->tilt)).translated (c->cx, c->cy));
         const juce::Colour warm (0xfffff4cc);
@@ -242,7 +203,7 @@ void DrumStage::paintGlow (juce::Graphics& g, Piece piece) const
                                                  true));
         g.fillEllipse (-c->rx, -c->ry, 2.0f * c->rx, 2.0f * c->ry);
     }
-    else if (const auto* d = drumOf (piece))
+    else if (const auto* d = DrumStage::drumGeometry (piece))
     {
         g.addTransform (juce::AffineTransform::rotation (radians (d->tilt), d->cx, d->cy + d->depth));
         g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.6f * impact),
@@ -291,7 +252,7 @@ juce::Rectangle<float> DrumStage::labelBox (int piece, float width) const
         y0 = 120.0f;
     else if (piece == Kick)
         y0 = 172.0f;
-    else if (const auto* c = cymbalOf (piece))
+    else if (const auto* c = DrumStage::cymbalGeometry (piece))
         y0 = c->cy + c->ry + 6.0f;
     return { b.getCentreX() - width / 2.0f, juce::jlimit (2.0f, 378.0f, y0), width, 20.0f };
 }
