@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace drums
 {
@@ -30,6 +31,15 @@ float chokeSeconds (const Region& region)
 bool isReleasing (const Engine::Voice& voice) { return voice.releaseStep > 0.0f; }
 
 bool isFixed (const Region& region) { return region.loRand <= 0.0f && region.hiRand >= 1.0f; }
+
+/** Absurd tunings give a step of zero, a denormal or no number at all; such a voice would
+    hold one value for ever or end after its first frame, so it does not start. Twenty
+    octaves down is beyond anything the opcodes' own ranges can reach. */
+bool hasAudiblePitch (double step)
+{
+    constexpr double lowestStep = 1.0 / (1 << 20);
+    return step >= lowestStep && step < std::numeric_limits<double>::infinity();
+}
 
 } // namespace
 
@@ -222,8 +232,10 @@ void Engine::startVoice (Voice& voice, int regionIndex, const Hit& hit)
     const auto& sample = *kit->samples[static_cast<size_t> (region.sampleIndex)];
     const bool stereoSample = sample.buffer.getNumChannels() >= 2;
 
-    const float semitones = static_cast<float> (hit.note - region.keyCenter) * region.keyTrack / 100.0f
-        + region.transpose + channels[static_cast<size_t> (hit.channel)].tune;
+    // A key centre may sit anywhere in the int range, where the difference would overflow.
+    const auto keysFromCentre = static_cast<float> (int64_t{ hit.note } - int64_t{ region.keyCenter });
+    const float semitones = keysFromCentre * region.keyTrack / 100.0f + region.transpose
+        + channels[static_cast<size_t> (hit.channel)].tune;
     const float cents = region.tuneCents + hit.pitchJitterCents;
     const float exponent = semitones / 12.0f + cents / 1200.0f;
     voice.step = std::pow (2.0, static_cast<double> (exponent)) * (sample.sampleRate / sampleRate);
@@ -256,7 +268,7 @@ void Engine::startVoice (Voice& voice, int regionIndex, const Hit& hit)
     voice.level = 1.0f;
     voice.releaseStep = 0.0f;
     voice.age = ++voiceCounter;
-    voice.active = true;
+    voice.active = hasAudiblePitch (voice.step);
 }
 
 void Engine::killAllVoices()

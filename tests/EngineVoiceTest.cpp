@@ -1,6 +1,8 @@
 #include "EngineFixture.h"
 
+#include <climits>
 #include <cmath>
+#include <limits>
 
 using testkits::constant;
 using testkits::KitBuilder;
@@ -283,5 +285,46 @@ TEST_F (EngineTest, HumanisationOffsetsPitchAndLevelTheSameForAllRegionsOfAHit)
         EXPECT_LE (highestDb, 1.5f * amount + 1e-3f);
         EXPECT_NEAR (highestCents - lowestCents, 16.0f * amount, 0.5f);
         EXPECT_NEAR (highestDb - lowestDb, 3.0f * amount, 0.1f);
+    }
+}
+
+// Kit text can saturate a key at the int range or tune a region beyond any audible pitch;
+// such a hit must neither overflow nor leave a voice holding one value for ever.
+TEST_F (EngineTest, AbsurdPitchesNeverHoldAVoice)
+{
+    constexpr float infinity = std::numeric_limits<float>::infinity();
+    const struct
+    {
+        const char* name;
+        int keyCenter;
+        float keyTrack;
+        float transpose;
+        float tuneCents;
+    } cases[] = {
+        { "key centre at the lowest int", INT_MIN, 100.0f, 0.0f, 0.0f },
+        { "key centre at the highest int", INT_MAX, 100.0f, 0.0f, 0.0f },
+        { "tune minus infinity", 60, 0.0f, 0.0f, -infinity },
+        { "transpose far below", 60, 0.0f, -1e30f, 0.0f },
+        { "a denormal step", 60, 0.0f, -12.0f * 1060.0f, 0.0f },
+        { "tune plus infinity", 60, 0.0f, 0.0f, infinity },
+        { "no number", 60, 0.0f, std::numeric_limits<float>::quiet_NaN(), 0.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        KitBuilder builder;
+        auto region = regionOn (snare, builder.addMono (constant (1000, 0.5f)));
+        region.keyCenter = c.keyCenter;
+        region.keyTrack = c.keyTrack;
+        region.transpose = c.transpose;
+        region.tuneCents = c.tuneCents;
+        builder.addRegion (region);
+        play (builder.build());
+
+        engine.noteOn (snare, 100);
+        const auto output = render (64);
+        EXPECT_EQ (activeVoices(), 0);
+        for (int i = 0; i < 64; ++i)
+            ASSERT_TRUE (std::isfinite (output.getSample (0, i))) << i;
     }
 }
