@@ -2,23 +2,31 @@
 
 #include "processor/RoomImpulse.h"
 
+#include <cmath>
+
 namespace
 {
 constexpr float clipThreshold = 0.89f;
 constexpr float clipRange = 1.0f - clipThreshold;
 
-/** Passes everything below 0.89 unchanged and bends the rest towards, never beyond, 1. */
+/** Passes everything below 0.89 unchanged and bends the rest towards, never beyond, 1.
+    NaN becomes silence: it would otherwise pass as it is and poison whatever follows. */
 float softClip (float y)
 {
     const float magnitude = std::abs (y);
     if (magnitude < clipThreshold)
         return y;
+    if (std::isnan (y))
+        return 0.0f;
     return std::copysign (clipThreshold + clipRange * std::tanh ((magnitude - clipThreshold) / clipRange), y);
 }
 } // namespace
 
 void TrumbelProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
+    // The engine presets its channel gains from the channel settings, so these must be
+    // the present parameter values, or a restored level would glide in from the old one.
+    updateParameters();
     engine.prepare (sampleRate);
     // The engine's rate, which stands in for a rate that is not positive: the room's
     // length and its reflections need a real one.
@@ -41,7 +49,6 @@ void TrumbelProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     roomGain.setCurrentAndTargetValue (roomParam->load());
 
     keyboardState.reset();
-    updateParameters();
 }
 
 void TrumbelProcessor::updateParameters()
@@ -105,12 +112,21 @@ void TrumbelProcessor::playEvents (juce::AudioBuffer<float>& buffer, const juce:
     engine.render (buffer, start, numSamples - start);
 }
 
+/** A host may send a block larger than it announced, but the convolution's buffers hold
+    only the prepared size (it writes past them during its crossfade to a new impulse), so
+    the room runs in stretches of at most that size. This also keeps roomBuffer from growing
+    on the audio thread. */
 void TrumbelProcessor::addRoom (juce::AudioBuffer<float>& buffer)
 {
-    const int numSamples = buffer.getNumSamples();
-    roomBuffer.setSize (2, std::max (numSamples, roomBuffer.getNumSamples()), false, false, true);
-    roomBuffer.copyFrom (0, 0, buffer, 0, 0, numSamples);
-    roomBuffer.copyFrom (1, 0, buffer, buffer.getNumChannels() > 1 ? 1 : 0, 0, numSamples);
+    const int stretch = roomBuffer.getNumSamples();
+    for (int start = 0; start < buffer.getNumSamples(); start += stretch)
+        addRoomStretch (buffer, start, std::min (stretch, buffer.getNumSamples() - start));
+}
+
+void TrumbelProcessor::addRoomStretch (juce::AudioBuffer<float>& buffer, int start, int numSamples)
+{
+    roomBuffer.copyFrom (0, 0, buffer, 0, start, numSamples);
+    roomBuffer.copyFrom (1, 0, buffer, buffer.getNumChannels() > 1 ? 1 : 0, start, numSamples);
 
     juce::dsp::AudioBlock<float> block (roomBuffer.getArrayOfWritePointers(),
                                         2,
@@ -123,9 +139,9 @@ void TrumbelProcessor::addRoom (juce::AudioBuffer<float>& buffer)
     for (int i = 0; i < numSamples; ++i)
     {
         const float wet = roomGain.getNextValue() * 0.5f;
-        channels[0][i] += wet * roomLeft[i];
+        channels[0][start + i] += wet * roomLeft[i];
         for (int c = 1; c < buffer.getNumChannels(); ++c)
-            channels[c][i] += wet * roomRight[i];
+            channels[c][start + i] += wet * roomRight[i];
     }
 }
 

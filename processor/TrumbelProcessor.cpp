@@ -68,8 +68,14 @@ drums::KitInfo TrumbelProcessor::getSelectedKit() const
 
 void TrumbelProcessor::startLoading (const drums::KitInfo& info)
 {
-    const int generation = ++loadGeneration;
-    loading = true;
+    int generation = 0;
+    {
+        // Under the lock the finishing job takes to clear the flag, so that an older job
+        // cannot clear it after this request has set it.
+        const juce::ScopedLock lock (stateLock);
+        generation = ++loadGeneration;
+        loading = true;
+    }
     pool.addJob (new KitLoadJob (*this, info, generation), true);
 }
 
@@ -101,8 +107,10 @@ void TrumbelProcessor::loadKit (const drums::KitInfo& info, int generation)
         {
             loadError = error;
         }
+        // A newer request may have come in since the check above; its job clears the flag.
+        if (! superseded())
+            loading = false;
     }
-    loading = false;
     kitChanged.sendChangeMessage();
 }
 

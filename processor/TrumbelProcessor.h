@@ -102,6 +102,7 @@ private:
     void takeOverPendingKit();
     void playEvents (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midiMessages);
     void addRoom (juce::AudioBuffer<float>& buffer);
+    void addRoomStretch (juce::AudioBuffer<float>& buffer, int start, int numSamples);
     /** The saved kit: an installed kit with the saved id, else the user's own kit at an
         absolute saved path. */
     std::optional<drums::KitInfo> kitToRestore (const juce::String& kitId, const juce::String& kitPath) const;

@@ -1,6 +1,8 @@
 #include "AllocationCounter.h"
 #include "ProcessorFixture.h"
 
+#include <cmath>
+#include <limits>
 #include <thread>
 
 namespace
@@ -126,7 +128,8 @@ TEST_F (ProcessorTest, MonoOutputGetsTheAverageOfBothSides)
 }
 
 // The audio thread's rule: after preparation a block allocates nothing, even with host
-// MIDI, bursts of thousands of notes, controllers and out-of-range data.
+// MIDI, bursts of thousands of notes, controllers, out-of-range data and a block larger
+// than the host announced.
 TEST_F (ProcessorTest, BlocksAllocateNothing)
 {
     auto processor = playing (writeKit ("kit", { { 36, 0.1f }, { snare, 0.1f }, { 42, 0.1f } }));
@@ -142,12 +145,75 @@ TEST_F (ProcessorTest, BlocksAllocateNothing)
         midi.addEvent (outOfRange, 3, 7);
     }
     juce::AudioBuffer<float> buffer (2, 512);
+    juce::AudioBuffer<float> largerThanPrepared (2, 2048);
 
     testsupport::ScopedAllocationCounter allocations;
     for (auto& midi : blocks)
         processor->processBlock (buffer, midi);
+    processor->processBlock (largerThanPrepared, blocks.front());
     EXPECT_EQ (allocations.count(), 0);
+    // JUCE's buffers allocate with malloc, which the counter does not see.
+    EXPECT_EQ (processor->roomBuffer.getNumSamples(), 512) << "the room's buffer keeps its prepared size";
     EXPECT_GT (processor->engine.hitCount[36].load(), 0);
+}
+
+// Restoring a state sets the levels before the host prepares; the first block must play
+// them as they are instead of gliding in from the engine's previous settings.
+TEST_F (ProcessorTest, PreparationTakesTheChannelLevelsWithoutAGlide)
+{
+    TrumbelProcessor processor (juce::Array<drums::KitInfo>{ writeKit ("kit", { { snare, 0.5f } }) });
+    waitForLoad (processor);
+    setParameter (processor, "human", 0.0f);
+    setParameter (processor, "room", 0.0f);
+    setParameter (processor, "volume", 0.0f);
+    setParameter (processor, "snare_level", -20.0f);
+    setParameter (processor, "snare_pan", 1.0f);
+    processor.prepareToPlay (48000.0, 64);
+
+    const auto output =
+        render (processor, 64, midiOf ({ { juce::MidiMessage::noteOn (1, snare, uint8_t (127)), 0 } }));
+    for (const int i : { 0, 32, 63 })
+    {
+        EXPECT_EQ (output.getSample (0, i), 0.0f) << "sample " << i << ": panned right";
+        EXPECT_NEAR (output.getSample (1, i), 0.05f, 1e-6f) << "sample " << i << ": at -20 dB";
+    }
+}
+
+// Broken sample data and absurd kit levels must never reach the output as NaN or
+// infinity, neither directly nor through the room's long tail.
+TEST_F (ProcessorTest, OutputStaysFiniteWhateverTheSamplesAndLevels)
+{
+    constexpr float infinity = std::numeric_limits<float>::infinity();
+    const std::pair<int, float> keyValues[] = {
+        { 36, std::numeric_limits<float>::quiet_NaN() },
+        { snare, infinity },
+        { 42, -infinity },
+        { 46, 1.0e30f },
+        { 49, 1.0f },
+    };
+    juce::String sfz;
+    for (const auto& [key, value] : keyValues)
+    {
+        writeConstant (folder.file ("kit/k" + juce::String (key) + ".wav"), value, 4800);
+        sfz << "<region> key=" << key << " sample=k" << key << ".wav volume=1000\n";
+    }
+    drums::KitInfo kit;
+    kit.id = kit.name = "kit";
+    kit.sfzFile = folder.write ("kit/kit.sfz", sfz);
+
+    auto processor = playing (kit, 256);
+    setParameter (*processor, "room", 1.0f);
+    setParameter (*processor, "volume", 6.0f);
+    juce::MidiBuffer midi;
+    for (const auto& [key, value] : keyValues)
+        midi.addEvent (juce::MidiMessage::noteOn (1, key, uint8_t (127)), 0);
+    for (int block = 0; block < 40; ++block)
+    {
+        const auto output = render (*processor, 256, block == 0 ? midi : juce::MidiBuffer());
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 256; ++i)
+                ASSERT_TRUE (std::isfinite (output.getSample (c, i))) << "block " << block << " sample " << i;
+    }
 }
 
 TEST_F (ProcessorTest, SystemExclusiveAndBrokenEventsAreSkipped)
@@ -162,7 +228,7 @@ TEST_F (ProcessorTest, SystemExclusiveAndBrokenEventsAreSkipped)
     EXPECT_EQ (firstSoundingSample (output), 2);
 }
 
-TEST_F (ProcessorTest, BusyHandOverWaitsForTheNextBlock)
+TEST_F (KitHandOverConcurrency, BusyHandOverWaitsForTheNextBlock)
 {
     auto processor = playing (writeKit ("a", { { snare, 0.25f } }));
     processor->selectKit (writeKit ("b", { { snare, 0.5f } }));

@@ -13,6 +13,12 @@ struct ChangeCounter : juce::ChangeListener
     void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
 };
 
+bool hasPendingKit (TrumbelProcessor& processor)
+{
+    const juce::SpinLock::ScopedLockType lock (processor.swapLock);
+    return processor.pendingKit != nullptr;
+}
+
 juce::String loadedName (TrumbelProcessor& processor)
 {
     const juce::ScopedLock lock (processor.stateLock);
@@ -59,7 +65,7 @@ TEST_F (ProcessorTest, WithoutKitsNothingIsSelectedOrRecorded)
     EXPECT_FALSE (processor.parameters.state.hasProperty ("kitId"));
 }
 
-TEST_F (ProcessorTest, ANewerChoiceReplacesARunningLoad)
+TEST_F (KitHandOverConcurrency, ANewerChoiceReplacesARunningLoad)
 {
     const auto a = writeKit ("a", { { snare, 0.25f } });
     const auto b = writeKit ("b", { { snare, 0.5f } });
@@ -84,7 +90,7 @@ TEST_F (ProcessorTest, ANewerChoiceReplacesARunningLoad)
     processor.kitChanged.removeChangeListener (&changes);
 }
 
-TEST_F (ProcessorTest, AFailedLoadKeepsTheGoodKitPlaying)
+TEST_F (KitHandOverConcurrency, AFailedLoadKeepsTheGoodKitPlaying)
 {
     auto processor = playing (writeKit ("good", { { snare, 0.25f } }));
     drums::KitInfo broken;
@@ -104,7 +110,7 @@ TEST_F (ProcessorTest, AFailedLoadKeepsTheGoodKitPlaying)
     EXPECT_FLOAT_EQ (render (*processor, 64, midi).getSample (0, 10), 0.25f);
 }
 
-TEST_F (ProcessorTest, SelectingTheSameKitAgainReloadsItAndCutsTheVoices)
+TEST_F (KitHandOverConcurrency, SelectingTheSameKitAgainReloadsItAndCutsTheVoices)
 {
     const auto kit = writeKit ("kit", { { snare, 0.25f } });
     auto processor = playing (kit);
@@ -120,7 +126,7 @@ TEST_F (ProcessorTest, SelectingTheSameKitAgainReloadsItAndCutsTheVoices)
     EXPECT_NE (processor->currentKit.get(), before);
 }
 
-TEST_F (ProcessorTest, ClosingDuringALoadEndsItPromptly)
+TEST_F (KitHandOverConcurrency, ClosingDuringALoadEndsItPromptly)
 {
     // Many small samples: the load checks for cancellation before each of them.
     juce::String sfz;
@@ -143,7 +149,7 @@ TEST_F (ProcessorTest, ClosingDuringALoadEndsItPromptly)
 
 // Kits change hands while another thread plays blocks, as the audio thread does; the
 // sanitizer builds watch for races and for a kit freed while it plays.
-TEST_F (ProcessorTest, KitsChangeHandsWhileBlocksPlay)
+TEST_F (KitHandOverConcurrency, KitsChangeHandsWhileBlocksPlay)
 {
     const auto a = writeKit ("a", { { snare, 0.25f } }, 4800);
     const auto b = writeKit ("b", { { snare, 0.5f }, { 36, 0.5f } }, 4800);
@@ -172,4 +178,27 @@ TEST_F (ProcessorTest, KitsChangeHandsWhileBlocksPlay)
     audio.join();
     EXPECT_EQ (loadedName (*processor), "a");
     EXPECT_EQ (processor->currentKit->info.name, "a");
+}
+
+// The older job publishes under the state lock; held here, it waits there while the newer
+// choice comes in, and must then leave the loading state to the newer job.
+TEST_F (KitHandOverConcurrency, LoadingLastsUntilTheNewestChoiceIsLoaded)
+{
+    const auto a = writeKit ("a", { { snare, 0.25f } }, 64);
+    const auto b = writeKit ("b", { { snare, 0.5f }, { 36, 0.5f }, { 42, 0.5f } }, 96000);
+    TrumbelProcessor processor (juce::Array<drums::KitInfo>{});
+    {
+        const juce::ScopedLock holdingTheJob (processor.stateLock);
+        processor.selectKit (a);
+        for (int i = 0; i < 2000 && ! hasPendingKit (processor); ++i)
+            juce::Thread::sleep (5);
+        ASSERT_TRUE (hasPendingKit (processor)) << "a's job publishes before it takes the state lock";
+        processor.selectKit (b);
+    }
+    // Watched closely: b takes a while to load, and the state between must not show.
+    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+    while (processor.loading && juce::Time::getMillisecondCounter() < deadline)
+        std::this_thread::yield();
+    ASSERT_FALSE (processor.loading) << "the load did not end";
+    EXPECT_EQ (loadedName (processor), "b") << "loading ended before b was loaded";
 }

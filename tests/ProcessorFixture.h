@@ -85,3 +85,9 @@ protected:
         return buffer;
     }
 };
+
+/** Loading, hand-over and closing while other threads work: the suite that the
+    ThreadSanitizer flavour runs. */
+class KitHandOverConcurrency : public ProcessorTest
+{
+};

@@ -114,3 +114,44 @@ TEST_F (ProcessorTest, RoomAddsItsWetSignalInProportionAndNothingAtZero)
     EXPECT_NEAR (mono.getSample (0, 700), full.getSample (0, 700), 1e-5f)
         << "a mono output gets room channel 0";
 }
+
+// A host may send more frames than it announced. JUCE's convolution holds buffers of the
+// announced size only and writes past them during its crossfade to a new impulse.
+TEST_F (ProcessorTest, ABlockLargerThanPreparedSoundsAsInPreparedBlocks)
+{
+    const auto kit = writeKit ("kit", { { snare, 0.5f } }, 480);
+    const int roomLength = makeRoomImpulse (48000.0).getNumSamples();
+    // Stops right after the block in which the room's impulse took over, so that both
+    // processors are at the same point of the crossfade.
+    const auto crossfading = [&]
+    {
+        // Prepared once, so that no second impulse is on its way.
+        auto processor = std::make_unique<TrumbelProcessor> (juce::Array<drums::KitInfo>{ kit });
+        waitForLoad (*processor);
+        setParameter (*processor, "human", 0.0f);
+        setParameter (*processor, "volume", 0.0f);
+        setParameter (*processor, "room", 1.0f);
+        processor->prepareToPlay (48000.0, 64);
+        for (int i = 0; i < 10000 && processor->convolution.getCurrentIRSize() != roomLength; ++i)
+        {
+            juce::Thread::sleep (1);
+            render (*processor, 64);
+        }
+        EXPECT_EQ (processor->convolution.getCurrentIRSize(), roomLength);
+        return processor;
+    };
+    juce::MidiBuffer hit;
+    hit.addEvent (juce::MidiMessage::noteOn (1, snare, uint8_t (127)), 0);
+
+    const auto whole = render (*crossfading(), 4096, hit);
+    auto pieces = crossfading();
+    for (int start = 0; start < 4096; start += 64)
+    {
+        const auto piece = render (*pieces, 64, start == 0 ? hit : juce::MidiBuffer());
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 64; ++i)
+                ASSERT_NEAR (whole.getSample (c, start + i), piece.getSample (c, i), 1e-6f)
+                    << "channel " << c << " sample " << start + i;
+    }
+    EXPECT_GT (whole.getMagnitude (0, 1000, 3000), 0.001f) << "the room rings";
+}
