@@ -1,8 +1,7 @@
 #include "kits/KitLoader.h"
 
 #include "kits/NumberText.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "kits/SampleDecoder.h"
 
 #include <algorithm>
 #include <climits>
@@ -15,41 +14,6 @@ namespace drums
 {
 namespace
 {
-constexpr int rawIncludeDepth = 5;
-constexpr int maxSecondsPerSample = 30;
-
-// Includes may nest, repeat and include themselves down to the raw depth, which grows the
-// text geometrically; past these totals the rest of the text is left out.
-constexpr size_t maxPreprocessedBytes = 64 * 1024 * 1024;
-constexpr int maxIncludes = 20000;
-
-/** What one kit's preprocessing shares across its files. */
-struct PreprocessState
-{
-    explicit PreprocessState (const juce::File& kitFile) : kitFolder (kitFile.getParentDirectory()) {}
-
-    const juce::File kitFolder;
-
-    // Defines hold from their line on, through every file included later, as other SFZ
-    // players treat them; real kits define names in one file and use them in another.
-    juce::StringPairArray defines{ true };
-
-    size_t bytesLeft = maxPreprocessedBytes;
-    int includesLeft = maxIncludes;
-
-    /** Takes the bytes from the budget; false when they no longer fit. */
-    bool spend (size_t bytes)
-    {
-        if (bytes > bytesLeft)
-        {
-            bytesLeft = 0;
-            return false;
-        }
-        bytesLeft -= bytes;
-        return true;
-    }
-};
-
 /** C's atoi without its undefined overflow: the value saturates at the int range. */
 int leadingInteger (const juce::String& text)
 {
@@ -78,157 +42,6 @@ Integer truncateClamped (float value)
     if (v >= highest)
         return std::numeric_limits<Integer>::max();
     return static_cast<Integer> (v);
-}
-
-//==============================================================================
-std::string withoutComments (const juce::String& text)
-{
-    // The markers are ASCII, so working on UTF-8 bytes never splits a character.
-    const std::string in = text.toStdString();
-    std::string out;
-    out.reserve (in.size());
-    for (size_t i = 0; i < in.size();)
-    {
-        const char next = i + 1 < in.size() ? in[i + 1] : '\0';
-        if (in[i] == '/' && next == '/')
-        {
-            i = in.find ('\n', i + 2); // the line feed itself stays
-            if (i == std::string::npos)
-                break;
-        }
-        else if (in[i] == '/' && next == '*')
-        {
-            i = in.find ("*/", i + 2);
-            if (i == std::string::npos)
-                break;
-            i += 2;
-        }
-        else
-        {
-            out += in[i++];
-        }
-    }
-    return out;
-}
-
-/** The file's text as juce::File::loadFileAsString reads it, but no more than the size the
-    file system gives: a kit may name a device such as /dev/zero, whose text never ends. */
-juce::String readText (const juce::File& file)
-{
-    const auto size = std::min<juce::int64> (file.getSize(), INT_MAX);
-    if (size <= 0)
-        return {};
-    juce::FileInputStream in (file);
-    juce::MemoryBlock data;
-    if (! in.openedOk())
-        return {};
-    in.readIntoMemoryBlock (data, static_cast<ssize_t> (size));
-    return juce::String::createStringFromData (data.getData(), static_cast<int> (data.getSize()));
-}
-
-juce::String includedPath (const juce::String& trimmedLine)
-{
-    const int first = trimmedLine.indexOfChar ('"');
-    const int last = trimmedLine.lastIndexOfChar ('"');
-    if (first < 0)
-        return {};
-    const auto path =
-        first == last ? trimmedLine.substring (first + 1) : trimmedLine.substring (first + 1, last);
-    return path.replaceCharacter ('\\', '/');
-}
-juce::String preprocess (const juce::File& file, int depth, PreprocessState& state);
-
-/** Appends the text of an #include line's file: found next to the including file or,
-    failing that, next to the kit's own file, as other SFZ players resolve nested includes. */
-void appendInclude (const juce::String& trimmedLine,
-                    const juce::File& file,
-                    int depth,
-                    PreprocessState& state,
-                    std::string& out)
-{
-    const auto path = includedPath (trimmedLine);
-    auto included = file.getParentDirectory().getChildFile (path);
-    if (! included.existsAsFile())
-        included = state.kitFolder.getChildFile (path);
-    if (! included.existsAsFile() || state.includesLeft <= 0 || ! state.spend (1))
-        return;
-    --state.includesLeft;
-    out += preprocess (included, depth + 1, state).toStdString();
-    out += '\n';
-}
-
-void define (const juce::String& trimmedLine, PreprocessState& state)
-{
-    juce::StringArray tokens;
-    tokens.addTokens (trimmedLine, " \t", "");
-    tokens.removeEmptyStrings();
-    if (tokens.size() >= 3)
-        state.defines.set (tokens[1], tokens[2]);
-}
-
-/** Every occurrence of name, left to right and not overlapping, replaced by value; in
-    one pass, as a line may grow large. */
-std::string replaceAll (const std::string& text, const std::string& name, const std::string& value)
-{
-    std::string result;
-    size_t copied = 0;
-    for (auto found = text.find (name); found != std::string::npos; found = text.find (name, copied))
-    {
-        result.append (text, copied, found - copied);
-        result += value;
-        copied = found + name.size();
-    }
-    result.append (text, copied, std::string::npos);
-    return result;
-}
-
-/** The line with every define applied in table order; empty when it outgrows the budget. */
-std::string expand (const juce::String& line, const PreprocessState& state)
-{
-    auto expanded = line.toStdString();
-    const auto& names = state.defines.getAllKeys();
-    const auto& values = state.defines.getAllValues();
-    for (int i = 0; i < names.size(); ++i)
-    {
-        expanded = replaceAll (expanded, names[i].toStdString(), values[i].toStdString());
-        // Defines that contain each other's names can double the line with every step.
-        if (expanded.size() > state.bytesLeft)
-            return {};
-    }
-    return expanded;
-}
-
-juce::String preprocess (const juce::File& file, int depth, PreprocessState& state)
-{
-    const auto raw = readText (file);
-    if (depth >= rawIncludeDepth)
-        return state.spend (raw.getNumBytesAsUTF8()) ? raw : juce::String();
-
-    juce::StringArray lines;
-    lines.addLines (juce::String::fromUTF8 (withoutComments (raw).c_str()));
-
-    std::string out;
-    for (const auto& line : lines)
-    {
-        const auto trimmed = line.trim();
-        if (trimmed.startsWith ("#include"))
-        {
-            appendInclude (trimmed, file, depth, state, out);
-        }
-        else if (trimmed.startsWith ("#define"))
-        {
-            define (trimmed, state);
-        }
-        else
-        {
-            const auto expanded = expand (line, state);
-            if (! state.spend (expanded.size() + 1))
-                break;
-            out += expanded;
-            out += '\n';
-        }
-    }
-    return juce::String::fromUTF8 (out.data(), static_cast<int> (std::min<size_t> (out.size(), INT_MAX)));
 }
 
 //==============================================================================
@@ -317,26 +130,18 @@ int note (const OpcodeTable& table, const char* name, int fallback)
     return parseSfzNote (text (table, name), fallback);
 }
 
-juce::AudioFormatManager& formats()
-{
-    struct BasicFormats : juce::AudioFormatManager
-    {
-        BasicFormats() { registerBasicFormats(); }
-    };
-    static BasicFormats manager;
-    return manager;
-}
-
 //==============================================================================
 /** Merges the levels in force into one table per region, later levels winning. */
 class HeaderScan
 {
 public:
+    explicit HeaderScan (LoadBudget& workBudget) : budget (workBudget) {}
+
     SfzTables run (const juce::String& preprocessed)
     {
         const auto utf8 = preprocessed.toStdString(); // '<' and '>' are ASCII, so byte positions do
         size_t p = 0;
-        while (p < utf8.size())
+        while (p < utf8.size() && ! budget.exhausted())
         {
             const auto open = utf8.find ('<', p);
             const auto close = open == std::string::npos ? open : utf8.find ('>', open);
@@ -369,6 +174,11 @@ private:
         region
     };
 
+    // A merged opcode costs a table node besides its text; the weight keeps a few hundred
+    // opcodes copied into a few hundred thousand regions from taking gigabytes.
+    static constexpr int64_t unitsPerMergedOpcode = 1024;
+
+    LoadBudget& budget;
     OpcodeTable tables[region + 1];
     Level level = none;
     SfzTables result;
@@ -377,6 +187,10 @@ private:
     {
         if (level == region)
         {
+            const auto opcodes =
+                tables[global].size() + tables[master].size() + tables[group].size() + tables[region].size();
+            if (! budget.spend (static_cast<int64_t> (opcodes) * unitsPerMergedOpcode))
+                return;
             auto merged = tables[global];
             for (const auto inherited : { master, group, region })
                 for (const auto& [name, value] : tables[inherited])
@@ -421,7 +235,8 @@ Region regionFrom (const OpcodeTable& table)
     r.seqPosition = std::max (1, integer (table, "seq_position", 1));
     r.group = integer (table, "group", 0);
     r.offBy = integer (table, "off_by", 0);
-    r.volumeDb = number (table, "volume", 0.0f);
+    // Beyond this a level turns into infinity and then NaN in the voice's gain glide.
+    r.volumeDb = std::clamp (number (table, "volume", 0.0f), -144.0f, 48.0f);
     r.pan = std::clamp (number (table, "pan", 0.0f), -100.0f, 100.0f);
     r.tuneCents = number (table, "tune", 0.0f);
     r.transpose = number (table, "transpose", 0.0f);
@@ -434,56 +249,6 @@ Region regionFrom (const OpcodeTable& table)
     r.loKey = std::clamp (r.loKey, 0, 127);
     r.hiKey = std::min (std::max (r.hiKey, r.loKey), 127);
     return r;
-}
-
-/** Reads the first frames of the file's first one or two channels into the zeroed buffer
-    and converts them to float. The conversion also runs when the decoder reports a failure,
-    so that the frames it did deliver are not left as raw integers. */
-void readFrames (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& buffer, int frames)
-{
-    const int channels = buffer.getNumChannels();
-    int* destinations[2] = {};
-    for (int c = 0; c < channels; ++c)
-        destinations[c] = reinterpret_cast<int*> (buffer.getWritePointer (c));
-    reader.read (destinations, channels, 0, frames, false);
-    if (reader.usesFloatingPointData)
-        return;
-    for (int c = 0; c < channels; ++c)
-        juce::FloatVectorOperations::convertFixedToFloat (buffer.getWritePointer (c),
-                                                          destinations[c],
-                                                          1.0f / static_cast<float> (0x7fffffff),
-                                                          frames);
-}
-
-/** Decodes at most the first 30 seconds of the file into a new sample of the kit; -1 when
-    no decoder reads it. */
-int decodeSample (Kit& kit, const juce::File& file)
-{
-    const std::unique_ptr<juce::AudioFormatReader> reader (formats().createReaderFor (file));
-    if (reader == nullptr || reader->lengthInSamples <= 0)
-        return -1;
-
-    const double rate = reader->sampleRate;
-    const auto wholeRate = rate > 0.0 ? static_cast<int64_t> (std::min (rate, 1.0e12)) : int64_t{ 0 };
-    const auto frames = static_cast<int> (std::min<int64_t> (
-        { reader->lengthInSamples, maxSecondsPerSample * wholeRate, INT_MAX - Sample::silentTailFrames }));
-    const int channels = reader->numChannels >= 2 ? 2 : 1;
-
-    auto sample = std::make_unique<Sample>();
-    sample->sampleRate = rate;
-    try
-    {
-        // Zeroed by the allocation itself, which is far cheaper than clearing it afterwards.
-        sample->buffer.setSize (channels, frames + Sample::silentTailFrames, false, true);
-    }
-    catch (const std::bad_alloc&)
-    {
-        return -1; // a header that claims more audio than memory holds
-    }
-    readFrames (*reader, sample->buffer, frames);
-
-    kit.samples.push_back (std::move (sample));
-    return static_cast<int> (kit.samples.size()) - 1;
 }
 
 void readLabels (const OpcodeTable& controls, Kit& kit)
@@ -500,13 +265,13 @@ void readLabels (const OpcodeTable& controls, Kit& kit)
 } // namespace
 
 //==============================================================================
-juce::String preprocessSfz (const juce::File& sfzFile)
-{
-    PreprocessState state (sfzFile);
-    return preprocess (sfzFile, 0, state);
-}
+SfzTables parseSfz (const juce::String& text, LoadBudget& budget) { return HeaderScan (budget).run (text); }
 
-SfzTables parseSfz (const juce::String& text) { return HeaderScan().run (text); }
+SfzTables parseSfz (const juce::String& text)
+{
+    LoadBudget budget;
+    return parseSfz (text, budget);
+}
 
 int parseSfzNote (const juce::String& text, int fallback)
 {
@@ -531,8 +296,10 @@ int parseSfzNote (const juce::String& text, int fallback)
     return static_cast<int> (std::clamp<int64_t> (12 * octave + 12 + pitch, INT_MIN, INT_MAX));
 }
 
-std::unique_ptr<Kit>
-    loadKit (const KitInfo& info, juce::String& error, const std::function<bool()>& cancelled)
+std::unique_ptr<Kit> loadKit (const KitInfo& info,
+                              juce::String& error,
+                              const std::function<bool()>& cancelled,
+                              int64_t sampleMemoryBudget)
 {
     if (! info.sfzFile.existsAsFile())
     {
@@ -543,11 +310,19 @@ std::unique_ptr<Kit>
     auto kit = std::make_unique<Kit>();
     kit->info = info;
 
-    const auto tables = parseSfz (preprocessSfz (info.sfzFile));
+    LoadBudget budget (cancelled);
+    const auto tables = parseSfz (preprocessSfz (info.sfzFile, budget), budget);
+    if (budget.exhausted())
+    {
+        error = budget.cancelled() ? "abgebrochen"
+                                   : "Die SFZ-Datei ist zu gross oder zu verschachtelt, um sie zu laden.";
+        return {};
+    }
     readLabels (tables.control, *kit);
     const auto defaultPath = text (tables.control, "default_path").replaceCharacter ('\\', '/');
     const auto sampleFolder = info.sfzFile.getParentDirectory();
 
+    SampleDecoder decoder (*kit, sampleMemoryBudget);
     std::map<juce::String, int> sampleCache;
     for (const auto& table : tables.regions)
     {
@@ -564,7 +339,7 @@ std::unique_ptr<Kit>
         auto cached = sampleCache.find (sampleText);
         if (cached == sampleCache.end())
         {
-            const int index = decodeSample (*kit, sampleFolder.getChildFile (defaultPath + sampleText));
+            const int index = decoder.decode (sampleFolder.getChildFile (defaultPath + sampleText));
             if (index < 0)
                 ++kit->missingSamples;
             cached = sampleCache.emplace (sampleText, index).first;
@@ -577,6 +352,12 @@ std::unique_ptr<Kit>
         kit->regions.push_back (region);
     }
 
+    if (decoder.overBudget())
+    {
+        error = "Die Samples des Kits braeuchten " + memorySizeText (decoder.bytesClaimed())
+            + " Arbeitsspeicher, erlaubt sind " + memorySizeText (decoder.bytesAllowed()) + ".";
+        return {};
+    }
     buildNoteTables (*kit);
 
     if (kit->regions.empty())

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "kits/Kit.h"
+#include "kits/SampleDecoder.h"
+#include "kits/SfzPreprocessor.h"
 
 #include <functional>
 #include <map>
@@ -20,10 +22,9 @@ struct SfzTables
     std::vector<OpcodeTable> regions;
 };
 
-/** The kit file's text with comments removed, includes expanded and defines applied. */
-juce::String preprocessSfz (const juce::File& sfzFile);
-
-/** Splits a preprocessed text into headers and opcodes and applies header inheritance. */
+/** Splits a preprocessed text into headers and opcodes and applies header inheritance.
+    Every region's merged opcodes spend the budget; once it is spent the scan stops. */
+SfzTables parseSfz (const juce::String& text, LoadBudget& budget);
 SfzTables parseSfz (const juce::String& text);
 
 /** A MIDI note from an SFZ note name ("c4" is 60, "c#4" and "db4" 61) or number; the
@@ -32,7 +33,10 @@ int parseSfzNote (const juce::String& text, int fallback);
 
 /** Loads the kit and decodes all its samples. On failure returns nothing and puts a German
     message into error. The cancel check, when set, is asked before each region; answering
-    true abandons the load. */
-std::unique_ptr<Kit>
-    loadKit (const KitInfo& info, juce::String& error, const std::function<bool()>& cancelled);
+    true abandons the load. A kit whose decoded samples would take more bytes than the
+    budget is refused before the memory runs out. */
+std::unique_ptr<Kit> loadKit (const KitInfo& info,
+                              juce::String& error,
+                              const std::function<bool()>& cancelled,
+                              int64_t sampleMemoryBudget = defaultSampleMemoryBudget());
 } // namespace drums

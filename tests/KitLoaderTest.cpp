@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <future>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using testfiles::channelValue;
 using testfiles::TempFolder;
@@ -94,15 +100,127 @@ TEST (KitLoader, SharesSamplesAndCountsEachFailedSampleTextOnce)
                                "<region> key=43 sample=*silence\n"
                                "<region> key=44\n"
                                "<region> key=45 sample=cut.wav\n"
-                               "<region> key=46 sample=./a.wav\n",
+                               "<region> key=46 sample=./a.wav\n"
+                               "<region> key=47 sample=sub/../a.wav\n",
                                error);
     ASSERT_NE (kit, nullptr) << error;
     EXPECT_EQ (kit->missingSamples, 5) << "missing, empty, text, unknown format and truncated";
-    ASSERT_EQ (kit->regions.size(), 3u);
-    EXPECT_EQ (kit->regions[0].sampleIndex, 0);
-    EXPECT_EQ (kit->regions[1].sampleIndex, 0);
-    EXPECT_EQ (kit->regions[2].sampleIndex, 1) << "another sample text is another sample";
-    EXPECT_EQ (kit->samples.size(), 2u);
+    ASSERT_EQ (kit->regions.size(), 4u);
+    for (const auto& region : kit->regions)
+        EXPECT_EQ (region.sampleIndex, 0) << "one file, however its path is written";
+    EXPECT_EQ (kit->samples.size(), 1u);
+}
+
+TEST (KitLoader, OpensOnlyRegularFilesAsSamples)
+{
+    TempFolder folder;
+    writeAudio (folder.file ("a.wav"), 1, 100);
+    ASSERT_EQ (mkfifo (folder.file ("fifo.wav").getFullPathName().toRawUTF8(), 0600), 0);
+    folder.file ("folder.wav").createDirectory();
+
+    // A FIFO blocks whoever opens it until a writer comes; a hang fails here instead.
+    auto loading = std::async (std::launch::async,
+                               [&]
+                               {
+                                   juce::String error;
+                                   auto kit = loadText (folder,
+                                                        "<region> key=36 sample=a.wav\n"
+                                                        "<region> key=37 sample=fifo.wav\n"
+                                                        "<region> key=38 sample=/dev/zero\n"
+                                                        "<region> key=39 sample=folder.wav\n",
+                                                        error);
+                                   return kit == nullptr ? -1 : kit->missingSamples;
+                               });
+    if (loading.wait_for (std::chrono::seconds (10)) != std::future_status::ready)
+    {
+        // A writer that comes and goes unblocks the load, so that the test can end.
+        ::close (::open (folder.file ("fifo.wav").getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK));
+        FAIL() << "the load hangs on a FIFO";
+    }
+    EXPECT_EQ (loading.get(), 3);
+}
+
+TEST (KitLoader, RefusesAKitWhoseSamplesExceedTheMemoryBudget)
+{
+    TempFolder folder;
+    juce::String sfz;
+    for (int i = 0; i < 4; ++i)
+    {
+        writeAudio (folder.file ("s" + juce::String (i) + ".wav"), 2, 65536, 48000.0);
+        sfz << "<region> key=" << (36 + i) << " sample=s" << i << ".wav\n";
+    }
+    drums::KitInfo info;
+    info.sfzFile = folder.write ("kit.sfz", sfz);
+    // Each sample decodes to two channels of 65540 floats, 512 kB and a little.
+    const int64_t oneSample = (65536 + drums::Sample::silentTailFrames) * 2 * 4;
+
+    juce::String error;
+    EXPECT_NE (drums::loadKit (info, error, {}, 4 * oneSample), nullptr) << error;
+    EXPECT_EQ (drums::loadKit (info, error, {}, 2 * oneSample), nullptr);
+    EXPECT_EQ (error, "Die Samples des Kits braeuchten 2,0 MB Arbeitsspeicher, erlaubt sind 1,0 MB.");
+}
+
+// Kit texts that would hold the loading thread for minutes or hours, or take gigabytes,
+// end in an error within seconds; so does a cancelled load of such a text.
+TEST (KitLoader, RefusesTextsThatWouldTakeTooLongOrTooMuchMemory)
+{
+    TempFolder folder;
+    writeAudio (folder.file ("a.wav"), 1, 10);
+    folder.write ("comment.sfz", "/* " + juce::String::repeatedString ("comment ", 25000) + "*/");
+
+    // Built as standard strings: appending to a juce::String a hundred thousand times is slow.
+    std::string manyDefines, manyIncludes = "<region> sample=a.wav\n",
+                             copiedOpcodes = "<global> sample=a.wav";
+    for (int i = 0; i < 120000; ++i)
+        manyDefines += "#define $NAME" + std::to_string (i) + " " + std::to_string (i % 128) + "\n";
+    for (int i = 0; i < 120000; ++i)
+        manyDefines += "<region> key=$NAME" + std::to_string (i) + " sample=a.wav\n";
+    for (int i = 0; i < 20000; ++i)
+        manyIncludes += "#include \"comment.sfz\"\n";
+    for (int i = 0; i < 300; ++i)
+        copiedOpcodes += " opcode" + std::to_string (i) + "=" + std::to_string (i);
+    copiedOpcodes += "\n";
+    for (int i = 0; i < 200000; ++i)
+        copiedOpcodes += "<region>";
+
+    const struct
+    {
+        const char* name;
+        const std::string& text;
+        bool cancel;
+        const char* error;
+    } cases[] = {
+        { "120,000 defines",
+          manyDefines,
+          false,
+          "Die SFZ-Datei ist zu gross oder zu verschachtelt, um sie zu laden." },
+        { "20,000 includes",
+          manyIncludes,
+          false,
+          "Die SFZ-Datei ist zu gross oder zu verschachtelt, um sie zu laden." },
+        { "opcodes copied into 200,000 regions",
+          copiedOpcodes,
+          false,
+          "Die SFZ-Datei ist zu gross oder zu verschachtelt, um sie zu laden." },
+        { "cancelled", manyDefines, true, "abgebrochen" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto sfz = folder.file ("kit.sfz");
+        sfz.replaceWithData (c.text.data(), c.text.size());
+        auto loading = std::async (std::launch::async,
+                                   [&]
+                                   {
+                                       juce::String error;
+                                       const auto kit =
+                                           testfiles::load (sfz, error, [&] { return c.cancel; });
+                                       return kit == nullptr ? error : juce::String ("loaded");
+                                   });
+        ASSERT_EQ (loading.wait_for (std::chrono::seconds (60)), std::future_status::ready)
+            << "no end in sight";
+        EXPECT_EQ (loading.get(), c.error);
+    }
 }
 
 TEST (KitLoader, FailsWithTheFourMessages)

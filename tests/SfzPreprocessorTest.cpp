@@ -138,3 +138,12 @@ TEST (SfzPreprocessor, DefinesThatDoubleTheLineStayBounded)
     EXPECT_TRUE (expanded.startsWith ("short line\n"));
     EXPECT_LT (expanded.getNumBytesAsUTF8(), 80u * 1024u * 1024u);
 }
+
+TEST (SfzPreprocessor, ANulByteIsReadAsASpace)
+{
+    TempFolder folder;
+    const char text[] = "<region> key=36\0sample=a.wav\n<region> key=37";
+    const auto kit = folder.file ("kit.sfz");
+    kit.replaceWithData (text, sizeof (text) - 1);
+    EXPECT_EQ (drums::preprocessSfz (kit), "<region> key=36 sample=a.wav\n<region> key=37\n");
+}

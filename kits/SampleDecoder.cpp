@@ -1,0 +1,148 @@
+#include "kits/SampleDecoder.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <filesystem>
+
+namespace drums
+{
+namespace
+{
+constexpr int maxSecondsPerSample = 30;
+
+// Far beyond any recording, far below where sums of voices and the room could overflow.
+constexpr float loudestSampleValue = 1000.0f;
+
+juce::AudioFormatManager& formats()
+{
+    struct BasicFormats : juce::AudioFormatManager
+    {
+        BasicFormats() { registerBasicFormats(); }
+    };
+    static BasicFormats manager;
+    return manager;
+}
+
+/** The file's canonical path when it is a regular file (symbolic links followed), else
+    nothing: devices and FIFOs are not sample files. */
+std::string regularFileIdentity (const juce::File& file)
+{
+    std::error_code error;
+    const std::filesystem::path path (file.getFullPathName().toStdString());
+    if (! std::filesystem::is_regular_file (path, error))
+        return {};
+    auto canonical = std::filesystem::canonical (path, error);
+    return error ? std::string() : canonical.string();
+}
+
+/** At most the first 30 seconds; the sample rate is truncated to whole frames first. */
+int framesToDecode (const juce::AudioFormatReader& reader)
+{
+    const double rate = reader.sampleRate;
+    const auto wholeRate = rate > 0.0 ? static_cast<int64_t> (std::min (rate, 1.0e12)) : int64_t{ 0 };
+    return static_cast<int> (std::min<int64_t> (
+        { reader.lengthInSamples, maxSecondsPerSample * wholeRate, INT_MAX - Sample::silentTailFrames }));
+}
+
+int channelsToDecode (const juce::AudioFormatReader& reader) { return reader.numChannels >= 2 ? 2 : 1; }
+
+int64_t decodedBytes (int frames, int channels)
+{
+    return (int64_t{ frames } + Sample::silentTailFrames) * channels * int64_t{ sizeof (float) };
+}
+
+/** Reads the first frames of the file's first one or two channels into the zeroed buffer
+    and converts them to float. The conversion also runs when the decoder reports a failure,
+    so that the frames it did deliver are not left as raw integers. */
+void readFrames (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& buffer, int frames)
+{
+    const int channels = buffer.getNumChannels();
+    int* destinations[2] = {};
+    for (int c = 0; c < channels; ++c)
+        destinations[c] = reinterpret_cast<int*> (buffer.getWritePointer (c));
+    reader.read (destinations, channels, 0, frames, false);
+    if (reader.usesFloatingPointData)
+        return;
+    for (int c = 0; c < channels; ++c)
+        juce::FloatVectorOperations::convertFixedToFloat (buffer.getWritePointer (c),
+                                                          destinations[c],
+                                                          1.0f / static_cast<float> (0x7fffffff),
+                                                          frames);
+}
+
+/** Floating-point files may hold NaN, infinities or absurd values; one of them would turn
+    the whole mix and the room's tail into noise or NaN. Integer formats cannot. */
+void makeFinite (juce::AudioBuffer<float>& buffer, int frames)
+{
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+    {
+        float* data = buffer.getWritePointer (c);
+        for (int i = 0; i < frames; ++i)
+            data[i] =
+                std::isnan (data[i]) ? 0.0f : std::clamp (data[i], -loudestSampleValue, loudestSampleValue);
+    }
+}
+} // namespace
+
+int64_t defaultSampleMemoryBudget()
+{
+    const auto setting = juce::SystemStats::getEnvironmentVariable ("TRUMBEL_SAMPLE_MEMORY_MB", {});
+    const auto megabytes = setting.getLargeIntValue();
+    if (setting.trim().containsOnly ("0123456789") && megabytes > 0)
+        return megabytes * 1024 * 1024;
+    return int64_t{ juce::SystemStats::getMemorySizeInMegabytes() } * 1024 * 1024 / 2;
+}
+
+SampleDecoder::SampleDecoder (Kit& kitToFill, int64_t memoryBudget) : kit (kitToFill), budget (memoryBudget)
+{
+}
+
+int SampleDecoder::decode (const juce::File& file)
+{
+    const auto identity = regularFileIdentity (file);
+    if (identity.empty())
+        return -1;
+    if (const auto known = decodedFiles.find (identity); known != decodedFiles.end())
+        return known->second;
+
+    const std::unique_ptr<juce::AudioFormatReader> reader (formats().createReaderFor (file));
+    if (reader == nullptr || reader->lengthInSamples <= 0)
+        return decodedFiles[identity] = -1;
+
+    const int frames = framesToDecode (*reader);
+    const int channels = channelsToDecode (*reader);
+    claimedBytes += decodedBytes (frames, channels);
+    if (overBudget())
+        return decodedFiles[identity] = -1;
+
+    auto sample = std::make_unique<Sample>();
+    sample->sampleRate = reader->sampleRate;
+    try
+    {
+        // Zeroed by the allocation itself, which is far cheaper than clearing it afterwards.
+        sample->buffer.setSize (channels, frames + Sample::silentTailFrames, false, true);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return decodedFiles[identity] = -1; // a header that claims more audio than memory holds
+    }
+    readFrames (*reader, sample->buffer, frames);
+    if (reader->usesFloatingPointData)
+        makeFinite (sample->buffer, frames);
+
+    kit.samples.push_back (std::move (sample));
+    return decodedFiles[identity] = static_cast<int> (kit.samples.size()) - 1;
+}
+
+juce::String memorySizeText (int64_t bytes)
+{
+    constexpr double megabyte = 1024.0 * 1024.0;
+    const double megabytes = static_cast<double> (bytes) / megabyte;
+    const auto text = megabytes >= 1024.0 ? juce::String (megabytes / 1024.0, 1) + " GB"
+                                          : juce::String (megabytes, 1) + " MB";
+    return text.replaceCharacter ('.', ',');
+}
+} // namespace drums

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "kits/Kit.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace drums
+{
+/** The share of the machine's memory that one kit's decoded samples may take: half of the
+    physical memory, or TRUMBEL_SAMPLE_MEMORY_MB megabytes when that is set. */
+int64_t defaultSampleMemoryBudget();
+
+/** Decodes the sample files of one kit load into the kit. Each file is decoded once, however
+    its path is written; only regular files are opened (a FIFO would block the loading thread
+    for ever); and the decoded size, read from each file's header before its audio, must stay
+    within the budget. Once it does not, files are only measured, so that the kit's whole
+    size can be reported. */
+class SampleDecoder
+{
+public:
+    SampleDecoder (Kit& kit, int64_t memoryBudget);
+
+    /** The index of the file's sample in the kit, or -1 when it cannot be decoded or the
+        budget is spent. */
+    int decode (const juce::File& file);
+
+    bool overBudget() const { return claimedBytes > budget; }
+    int64_t bytesClaimed() const { return claimedBytes; }
+    int64_t bytesAllowed() const { return budget; }
+
+private:
+    Kit& kit;
+    const int64_t budget;
+    int64_t claimedBytes = 0;
+    std::map<std::string, int> decodedFiles; // by canonical path
+};
+
+/** "1,5 GB" or "300,0 MB": a memory size for the loader's messages. */
+juce::String memorySizeText (int64_t bytes);
+} // namespace drums
