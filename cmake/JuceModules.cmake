@@ -1,6 +1,6 @@
 # Compiles the JUCE modules once into one static library that every target links.
-# The settings here must not depend on the build flavour (plain or AddressSanitizer), so
-# that ccache serves the second flavour from the first one's objects.
+# Each flavour that changes these settings costs one more JUCE build (ccache serves it
+# again on the next run).
 
 set(TRUMBEL_JUCE_MODULES_DIR "${PROJECT_SOURCE_DIR}/third_party/juce/modules"
     CACHE PATH "Folder holding the extracted JUCE 9 modules")
@@ -59,6 +59,14 @@ target_compile_definitions(juce_modules PUBLIC
     JucePlugin_Build_LV2=0
     JucePlugin_Build_Unity=0
     JucePlugin_Enable_ARA=0)
+
+# On Linux JUCE compiles its assertions and its leak detector only into debug builds.
+# They must be on for JUCE and for every unit that sees its headers alike, since the leak
+# detector adds members to JUCE's classes. Assertions go to the logger, where the tests
+# turn them into failures.
+if(TRUMBEL_JUCE_CHECKS)
+    target_compile_definitions(juce_modules PUBLIC _DEBUG=1 DEBUG=1 JUCE_LOG_ASSERTIONS=1)
+endif()
 
 # JUCE's warnings are not ours to fix.
 target_compile_options(juce_modules PRIVATE -w)

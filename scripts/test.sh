@@ -9,6 +9,10 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/setup.sh"
 cd "$root"
 
+# Tests that read the SFZ corpus beside the project fail here when it is missing, instead
+# of skipping as they do in a hand-run.
+export TRUMBEL_REQUIRE_SFZ_CORPUS=1
+
 for preset in release asan tsan fuzz; do
     echo "== $preset"
     cmake --preset "$preset"

@@ -64,7 +64,12 @@ size_t provideSamples (const juce::File& program, const drums::SfzTables& tables
 TEST (SfzCorpus, EveryProgramLoadsWithoutLosingARegion)
 {
     if (! corpus.isDirectory())
+    {
+        // The test command sets this, so that a clone placed elsewhere cannot pass without it.
+        if (juce::SystemStats::getEnvironmentVariable ("TRUMBEL_REQUIRE_SFZ_CORPUS", {}).isNotEmpty())
+            FAIL() << "no corpus at " << corpus.getFullPathName();
         GTEST_SKIP() << "no corpus at " << corpus.getFullPathName();
+    }
 
     int programsLoaded = 0;
     for (const auto& kitFolder : corpus.findChildFiles (juce::File::findDirectories, false))
