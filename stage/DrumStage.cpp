@@ -307,13 +307,15 @@ juce::String DrumStage::statusText() const
         const juce::ScopedLock lock (processor.stateLock);
         error = processor.loadError;
     }
-    if (! processor.loading && kit != nullptr)
+    // Read once: the loader may finish between two readings, and one message must not mix
+    // the two states.
+    const bool loading = processor.loading.load();
+    if (! loading && kit != nullptr)
         return error;
     if (error.isNotEmpty())
         return error;
-    return processor.loading
-        ? juce::String::fromUTF8 ("Kit wird geladen …")
-        : juce::String ("Kein Kit gefunden. Installiere die Kits oder lade ein eigenes SFZ-Kit.");
+    return loading ? juce::String::fromUTF8 ("Kit wird geladen …")
+                   : juce::String ("Kein Kit gefunden. Installiere die Kits oder lade ein eigenes SFZ-Kit.");
 }
 
 void DrumStage::paintStatus (juce::Graphics& g) const
