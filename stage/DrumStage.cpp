@@ -287,7 +287,9 @@ void DrumStage::mouseExit (const juce::MouseEvent&)
 
 void DrumStage::mouseDown (const juce::MouseEvent& event)
 {
-    const bool alternative = event.mods.isAltDown() || event.mods.isPopupMenu();
+    // The popup-menu test counts control only on the Mac, and many window managers keep
+    // the option (alt) click for themselves: control, option and the right button all ask.
+    const bool alternative = event.mods.isCtrlDown() || event.mods.isAltDown() || event.mods.isPopupMenu();
     const int note = noteAt (event.position, alternative);
     if (note < 0)
         return;

@@ -154,6 +154,28 @@ TEST_F (DrumStageTest, AClickPlaysHarderTowardsTheTopOfThePiece)
     EXPECT_FALSE (processor.keyboardState.isNoteOn (10, 36)); // let go at once
 }
 
+TEST_F (DrumStageTest, ControlAltAndTheRightButtonPlayTheAlternativeNote)
+{
+    using Keys = juce::ModifierKeys;
+    stage.setKit (fullKit(), "black", {});
+    const std::pair<int, int> cases[] = {
+        { Keys::leftButtonModifier, 38 },
+        { Keys::leftButtonModifier | Keys::shiftModifier, 38 },
+        { Keys::leftButtonModifier | Keys::ctrlModifier, 37 },
+        { Keys::leftButtonModifier | Keys::altModifier, 37 },
+        { Keys::rightButtonModifier, 37 },
+    };
+    for (const auto& [flags, note] : cases)
+    {
+        NoteOns heard;
+        processor.keyboardState.addListener (&heard);
+        stage.mouseDown (mouseAt (stage, { 744.0f, 276.0f }, Keys (flags)));
+        processor.keyboardState.removeListener (&heard);
+        ASSERT_EQ (heard.notes.size(), 1u) << flags;
+        EXPECT_EQ (heard.notes[0].first, note) << flags;
+    }
+}
+
 TEST_F (DrumStageTest, TooltipsNameThePlainAndTheAlternativeNote)
 {
     const auto text = [] (const char* utf8) { return juce::String::fromUTF8 (utf8); };
