@@ -64,6 +64,20 @@ TEST (StageFinish, KeywordsAreExactAndEveryOtherIsBlack)
     EXPECT_EQ (CymbalPalette::forKind (CymbalKind::China).c1, dark.c1);
 }
 
+TEST (StageFinish, TheFrontHeadShadesFromLightToDark)
+{
+    // Light: 255 − (255 − c) × 25/28, the whole value truncated; dark: c × 20/27, truncated.
+    const auto black = Finish::forKeyword ("black");
+    EXPECT_EQ (black.frontHeadLight(), juce::Colour (0xff2b2b2d));
+    EXPECT_EQ (black.frontHeadDark(), juce::Colour (0xff0d0d0e));
+    for (const char* cream : { "red", "blonde", "birch", "natural" })
+    {
+        const auto finish = Finish::forKeyword (cream);
+        EXPECT_EQ (finish.frontHeadLight(), juce::Colour (0xfff2eee5)) << cream;
+        EXPECT_EQ (finish.frontHeadDark(), juce::Colour (0xffb2afa7)) << cream;
+    }
+}
+
 TEST_F (StagePaintingTest, LayersAreRenderedAtTheScaleAndTheSameEveryTime)
 {
     for (const float scale : { 1.0f, 2.0f, 4.0f })
