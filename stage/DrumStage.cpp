@@ -153,7 +153,7 @@ bool DrumStage::kitMaps (int note) const
 
 bool DrumStage::isPresent (int piece) const { return kitMaps (pieceNote[piece]); }
 
-juce::Rectangle<float> DrumStage::pieceBounds (Piece piece) const
+juce::Rectangle<float> DrumStage::pieceBounds (Piece piece)
 {
     if (const auto* cymbal = cymbalGeometry (piece))
         return cymbalBounds (*cymbal, piece == HiHatTop);

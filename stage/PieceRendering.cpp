@@ -460,7 +460,14 @@ void cymbalWithTop (juce::Graphics& g, const CymbalGeo& c, CymbalKind kind, unsi
 
 void DrumStage::renderPiece (juce::Graphics& g, Piece piece) const
 {
-    const auto finishLook = Finish::forKeyword (finish);
+    paintPiece (g, piece, Finish::forKeyword (finish), kitName);
+}
+
+void DrumStage::paintPiece (juce::Graphics& g,
+                            Piece piece,
+                            const Finish& finishLook,
+                            const juce::String& name)
+{
     const auto seed = static_cast<unsigned int> (piece) * 977u + 13u;
     switch (piece)
     {
@@ -489,7 +496,7 @@ void DrumStage::renderPiece (juce::Graphics& g, Piece piece) const
             drawDrum (g, tom1Geo, finishLook, false, seed);
             break;
         case Kick:
-            drawKick (g, finishLook, seed, static_cast<unsigned int> (piece) * 977u + 16u, kitName);
+            drawKick (g, finishLook, seed, static_cast<unsigned int> (piece) * 977u + 16u, name);
             break;
         case Cowbell:
             drawCowbell (g);
