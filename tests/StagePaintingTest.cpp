@@ -1,3 +1,4 @@
+#include "Snapshots.h"
 #include "TestKits.h"
 #include "editor/TrumbelEditor.h"
 #include "processor/TrumbelProcessor.h"
@@ -211,4 +212,28 @@ TEST_F (StageLayerCacheTest, AKitChangeWinsOverARenderStillUnderWay)
     stage.layerRenderThread.deliverWhenDone (60000);
     EXPECT_EQ (stage.layers[DrumStage::Kick].image, redKick);
     EXPECT_FLOAT_EQ (stage.renderScale, 2.0f);
+}
+
+TEST (StageSnapshots, TheDoubleSizePictureIsRenderedAtDoubleSize)
+{
+    const auto picture = snapshots::stageAfterHits ({}, -1, 2.0f);
+    ASSERT_EQ (picture.getWidth(), 2136);
+    ASSERT_EQ (picture.getHeight(), 800);
+
+    // Right of the hi-hat only the room shows: there the picture is the background as
+    // rendered at scale 2, pixel for pixel, not an enlarged picture of scale 1.
+    const auto background =
+        DrumStage::renderLayerSet ("red", "Snapshot", 2.0f, [] { return false; })->background.image;
+    int worst = 0;
+    for (int y = 480; y < 760; ++y)
+        for (int x = 1920; x < 2080; ++x)
+        {
+            const auto a = picture.getPixelAt (x, y);
+            const auto b = background.getPixelAt (x, y);
+            worst = std::max ({ worst,
+                                std::abs (a.getRed() - b.getRed()),
+                                std::abs (a.getGreen() - b.getGreen()),
+                                std::abs (a.getBlue() - b.getBlue()) });
+        }
+    EXPECT_LE (worst, 1);
 }
