@@ -175,7 +175,12 @@ void TrumbelEditor::setupKnob (Knob& knob, const juce::String& parameterId, cons
 
 void TrumbelEditor::selectView (int view)
 {
-    viewAttachment->setValueAsCompleteGesture (static_cast<float> (view));
+    // Also a click on the choice already made reaches the host as a gesture; the
+    // attachment's own complete gesture drops a value that does not change.
+    auto& parameter = *processor.parameters.getParameter ("view");
+    viewAttachment->beginGesture();
+    parameter.setValueNotifyingHost (parameter.convertTo0to1 (static_cast<float> (view)));
+    viewAttachment->endGesture();
 }
 
 void TrumbelEditor::playChannel (int channel)

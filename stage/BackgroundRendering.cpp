@@ -203,7 +203,7 @@ void lighting (juce::Graphics& g)
 }
 } // namespace
 
-void DrumStage::renderBackground (juce::Graphics& g) const
+void DrumStage::renderBackground (juce::Graphics& g)
 {
     wall (g);
     floor (g);

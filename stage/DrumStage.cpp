@@ -153,7 +153,7 @@ bool DrumStage::kitMaps (int note) const
 
 bool DrumStage::isPresent (int piece) const { return kitMaps (pieceNote[piece]); }
 
-juce::Rectangle<float> DrumStage::pieceBounds (Piece piece) const
+juce::Rectangle<float> DrumStage::pieceBounds (Piece piece)
 {
     if (const auto* cymbal = cymbalGeometry (piece))
         return cymbalBounds (*cymbal, piece == HiHatTop);
@@ -287,7 +287,9 @@ void DrumStage::mouseExit (const juce::MouseEvent&)
 
 void DrumStage::mouseDown (const juce::MouseEvent& event)
 {
-    const bool alternative = event.mods.isAltDown() || event.mods.isPopupMenu();
+    // The popup-menu test counts control only on the Mac, and many window managers keep
+    // the option (alt) click for themselves: control, option and the right button all ask.
+    const bool alternative = event.mods.isCtrlDown() || event.mods.isAltDown() || event.mods.isPopupMenu();
     const int note = noteAt (event.position, alternative);
     if (note < 0)
         return;
@@ -307,13 +309,15 @@ juce::String DrumStage::statusText() const
         const juce::ScopedLock lock (processor.stateLock);
         error = processor.loadError;
     }
-    if (! processor.loading && kit != nullptr)
+    // Read once: the loader may finish between two readings, and one message must not mix
+    // the two states.
+    const bool loading = processor.loading.load();
+    if (! loading && kit != nullptr)
         return error;
     if (error.isNotEmpty())
         return error;
-    return processor.loading
-        ? juce::String::fromUTF8 ("Kit wird geladen …")
-        : juce::String ("Kein Kit gefunden. Installiere die Kits oder lade ein eigenes SFZ-Kit.");
+    return loading ? juce::String::fromUTF8 ("Kit wird geladen …")
+                   : juce::String ("Kein Kit gefunden. Installiere die Kits oder lade ein eigenes SFZ-Kit.");
 }
 
 void DrumStage::paintStatus (juce::Graphics& g) const

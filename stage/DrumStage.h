@@ -1,14 +1,17 @@
 #pragma once
 
 #include "kits/Kit.h"
+#include "stage/LayerRenderThread.h"
 #include "stage/PieceMotion.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
 #include <functional>
+#include <optional>
 
 class TrumbelProcessor;
+struct Finish;
 
 namespace stage
 {
@@ -47,6 +50,14 @@ public:
         juce::Rectangle<float> area;
     };
 
+    /** The background and the thirteen piece pictures, all at one scale. */
+    struct LayerSet
+    {
+        Layer background;
+        std::array<Layer, numPieces> pieces;
+        float scale = 0.0f;
+    };
+
     explicit DrumStage (TrumbelProcessor& owner);
     ~DrumStage() override;
 
@@ -60,7 +71,7 @@ public:
     static const stage::DrumGeo* drumGeometry (int piece);
 
     /** The area of the stage that the piece's picture covers. */
-    juce::Rectangle<float> pieceBounds (Piece piece) const;
+    static juce::Rectangle<float> pieceBounds (Piece piece);
     /** The clickable outline of the piece. */
     juce::Path hitArea (Piece piece) const;
     /** The piece under the point, or -1. */
@@ -77,9 +88,15 @@ public:
     /** Paints one piece in its resting pose, in stage units, in the kit's finish. */
     void renderPiece (juce::Graphics& g, Piece piece) const;
     /** Paints the room, the floor, the rug, the stands and the light, in stage units. */
-    void renderBackground (juce::Graphics& g) const;
+    static void renderBackground (juce::Graphics& g);
     /** Renders the background and the thirteen piece layers at renderScale. */
     void renderLayers();
+    /** Renders all fourteen pictures of a kit's look at the scale; safe on any thread, as
+        it reads nothing of a stage. Nothing when abandoned part way. */
+    static std::optional<LayerSet> renderLayerSet (const juce::String& finishKeyword,
+                                                   const juce::String& name,
+                                                   float scale,
+                                                   const std::function<bool()>& abandoned);
     /** Where the label of a hit on the piece sits, for a text box of that width. */
     juce::Rectangle<float> labelBox (int piece, float width) const;
     /** How a piece's picture moves with its latest hit (at rest: not at all). */
@@ -106,6 +123,9 @@ public:
     float hatTarget = 0.0f;
     int hover = -1;
     bool wasAnimating = true;
+    /** The scale of the layers being rendered off the message thread; 0 when none is. */
+    float pendingScale = 0.0f;
+    LayerRenderThread layerRenderThread;
 
 private:
     bool isPresent (int piece) const;
@@ -115,9 +135,11 @@ private:
     void paintHover (juce::Graphics& g) const;
     void paintLabels (juce::Graphics& g) const;
 
+    static void paintPiece (juce::Graphics& g, Piece piece, const Finish& look, const juce::String& name);
+
     float currentRenderScale() const;
-    void renderLayer (Layer& layer,
-                      juce::Rectangle<float> area,
-                      const std::function<void (juce::Graphics&)>& painter) const;
+    void renderLayersAtCurrentScale();
+    void followRenderScale();
+    void useLayers (const LayerSet& set);
     void drawLayer (juce::Graphics& g, const Layer& layer, const juce::AffineTransform& movement) const;
 };

@@ -8,6 +8,13 @@ juce::Colour scaled (juce::Colour c, float factor, juce::uint8 alpha = 0xff)
     { return static_cast<juce::uint8> (static_cast<float> (v) * factor); };
     return juce::Colour (channel (c.getRed()), channel (c.getGreen()), channel (c.getBlue()), alpha);
 }
+
+/** Each channel of the colour through the integer function. */
+template <typename Channel>
+juce::Colour mapped (juce::Colour c, Channel channel)
+{
+    return juce::Colour (channel (c.getRed()), channel (c.getGreen()), channel (c.getBlue()));
+}
 } // namespace
 
 Finish Finish::forKeyword (const juce::String& keyword)
@@ -52,6 +59,20 @@ Finish Finish::forKeyword (const juce::String& keyword)
              juce::Colour (0xff121214),
              juce::Colour (0xffe8ecf2),
              true };
+}
+
+juce::Colour Finish::frontHeadLight() const
+{
+    // 255 − (255 − c) × 25/28 with the whole value truncated, not only the product: in
+    // integers, (255 × 28 − (255 − c) × 25) / 28.
+    return mapped (frontHead,
+                   [] (juce::uint8 c)
+                   { return static_cast<juce::uint8> ((255 * 28 - (255 - c) * 25) / 28); });
+}
+
+juce::Colour Finish::frontHeadDark() const
+{
+    return mapped (frontHead, [] (juce::uint8 c) { return static_cast<juce::uint8> (c * 20 / 27); });
 }
 
 CymbalPalette CymbalPalette::forKind (CymbalKind kind)

@@ -15,6 +15,10 @@ struct Finish
 
     /** "red", "blonde", "birch" or "natural" (exactly so); anything else is black. */
     static Finish forKeyword (const juce::String& keyword);
+
+    /** The front head's colour where the light falls on it and in its shaded corner. */
+    juce::Colour frontHeadLight() const;
+    juce::Colour frontHeadDark() const;
 };
 
 enum class CymbalKind

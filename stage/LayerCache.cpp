@@ -1,5 +1,6 @@
 #include "editor/Orvo.h"
 #include "stage/DrumStage.h"
+#include "stage/Finish.h"
 #include "stage/StageGeometry.h"
 
 float DrumStage::currentRenderScale() const
@@ -12,32 +13,95 @@ float DrumStage::currentRenderScale() const
     return juce::jlimit (1.0f, 4.0f, scale);
 }
 
-void DrumStage::renderLayer (Layer& layer,
-                             juce::Rectangle<float> area,
-                             const std::function<void (juce::Graphics&)>& painter) const
+namespace
 {
-    layer.area = area;
-    layer.image = juce::Image (juce::Image::ARGB,
-                               juce::jmax (1, juce::roundToInt (area.getWidth() * renderScale)),
-                               juce::jmax (1, juce::roundToInt (area.getHeight() * renderScale)),
-                               true);
+DrumStage::Layer renderedLayer (juce::Rectangle<float> area,
+                                float scale,
+                                const std::function<void (juce::Graphics&)>& painter)
+{
+    DrumStage::Layer layer{ juce::Image (juce::Image::ARGB,
+                                         juce::jmax (1, juce::roundToInt (area.getWidth() * scale)),
+                                         juce::jmax (1, juce::roundToInt (area.getHeight() * scale)),
+                                         true),
+                            area };
     juce::Graphics g (layer.image);
-    g.addTransform (juce::AffineTransform::translation (-area.getX(), -area.getY()).scaled (renderScale));
+    g.addTransform (juce::AffineTransform::translation (-area.getX(), -area.getY()).scaled (scale));
     painter (g);
+    return layer;
+}
+} // namespace
+
+std::optional<DrumStage::LayerSet> DrumStage::renderLayerSet (const juce::String& finishKeyword,
+                                                              const juce::String& name,
+                                                              float scale,
+                                                              const std::function<bool()>& abandoned)
+{
+    const auto look = Finish::forKeyword (finishKeyword);
+    LayerSet set;
+    set.scale = scale;
+    set.background = renderedLayer ({ 0.0f, 0.0f, stage::stageWidth, stage::stageHeight },
+                                    scale,
+                                    [] (juce::Graphics& g) { renderBackground (g); });
+    for (int i = 0; i < numPieces; ++i)
+    {
+        if (abandoned())
+            return std::nullopt;
+        const auto piece = static_cast<Piece> (i);
+        set.pieces[static_cast<size_t> (i)] =
+            renderedLayer (pieceBounds (piece),
+                           scale,
+                           [piece, &look, &name] (juce::Graphics& g) { paintPiece (g, piece, look, name); });
+    }
+    return set;
 }
 
 void DrumStage::renderLayers()
 {
-    renderLayer (background,
-                 { 0.0f, 0.0f, stage::stageWidth, stage::stageHeight },
-                 [this] (juce::Graphics& g) { renderBackground (g); });
-    for (int i = 0; i < numPieces; ++i)
-    {
-        const auto piece = static_cast<Piece> (i);
-        renderLayer (layers[static_cast<size_t> (i)],
-                     pieceBounds (piece),
-                     [this, piece] (juce::Graphics& g) { renderPiece (g, piece); });
-    }
+    useLayers (*renderLayerSet (finish, kitName, renderScale, [] { return false; }));
+}
+
+void DrumStage::useLayers (const LayerSet& set)
+{
+    background = set.background;
+    layers = set.pieces;
+    renderScale = set.scale;
+}
+
+void DrumStage::renderLayersAtCurrentScale()
+{
+    layerRenderThread.cancel();
+    pendingScale = 0.0f;
+    renderScale = currentRenderScale();
+    renderLayers();
+    layersDirty = false;
+}
+
+void DrumStage::followRenderScale()
+{
+    // A larger window or a denser screen: until the sharper pictures are ready, the old
+    // ones are drawn scaled, so that the window never waits for a render.
+    const float wanted = currentRenderScale();
+    if (juce::approximatelyEqual (wanted, pendingScale > 0.0f ? pendingScale : renderScale))
+        return;
+    layerRenderThread.cancel();
+    pendingScale = 0.0f;
+    if (juce::approximatelyEqual (wanted, renderScale))
+        return;
+    pendingScale = wanted;
+    layerRenderThread.start (
+        [this, finishKeyword = finish, name = kitName, wanted] (const std::function<bool()>& abandoned)
+        {
+            auto set = renderLayerSet (finishKeyword, name, wanted, abandoned);
+            if (! set.has_value())
+                return LayerRenderThread::Delivery();
+            return LayerRenderThread::Delivery (
+                [this, rendered = std::move (*set)]
+                {
+                    useLayers (rendered);
+                    pendingScale = 0.0f;
+                    repaint();
+                });
+        });
 }
 
 void DrumStage::drawLayer (juce::Graphics& g, const Layer& layer, const juce::AffineTransform& movement) const
@@ -51,11 +115,9 @@ void DrumStage::drawLayer (juce::Graphics& g, const Layer& layer, const juce::Af
 void DrumStage::paint (juce::Graphics& g)
 {
     if (layersDirty || renderScale <= 0.0f)
-    {
-        renderScale = currentRenderScale();
-        renderLayers();
-        layersDirty = false;
-    }
+        renderLayersAtCurrentScale();
+    else
+        followRenderScale();
     const juce::Graphics::ScopedSaveState saved (g);
     juce::Path frame;
     frame.addRoundedRectangle (0.0f,

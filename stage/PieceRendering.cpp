@@ -325,18 +325,6 @@ void spur (juce::Graphics& g, juce::Point<float> top, juce::Point<float> foot, f
     g.fillRoundedRectangle (bracketX, top.y - 9.0f, 14.0f, 18.0f, 3.0f);
 }
 
-juce::Colour towardsWhite (juce::Colour c)
-{
-    const auto channel = [] (juce::uint8 v) { return static_cast<juce::uint8> (255 - (255 - v) * 25 / 28); };
-    return juce::Colour (channel (c.getRed()), channel (c.getGreen()), channel (c.getBlue()));
-}
-
-juce::Colour darkened (juce::Colour c)
-{
-    const auto channel = [] (juce::uint8 v) { return static_cast<juce::uint8> (v * 20 / 27); };
-    return juce::Colour (channel (c.getRed()), channel (c.getGreen()), channel (c.getBlue()));
-}
-
 void kickLettering (juce::Graphics& g, bool darkHead, juce::Colour ring, const juce::String& kitName)
 {
     juce::AttributedString maker;
@@ -404,10 +392,10 @@ void drawKick (juce::Graphics& g,
     g.drawEllipse (447.0f, 211.0f, 174.0f, 174.0f, 1.6f);
 
     const juce::Rectangle<float> head (452.0f, 216.0f, 164.0f, 164.0f);
-    g.setGradientFill (juce::ColourGradient (towardsWhite (finish.frontHead),
+    g.setGradientFill (juce::ColourGradient (finish.frontHeadLight(),
                                              505.3f,
                                              265.2f,
-                                             darkened (finish.frontHead),
+                                             finish.frontHeadDark(),
                                              616.0f,
                                              380.0f,
                                              true));
@@ -472,7 +460,14 @@ void cymbalWithTop (juce::Graphics& g, const CymbalGeo& c, CymbalKind kind, unsi
 
 void DrumStage::renderPiece (juce::Graphics& g, Piece piece) const
 {
-    const auto finishLook = Finish::forKeyword (finish);
+    paintPiece (g, piece, Finish::forKeyword (finish), kitName);
+}
+
+void DrumStage::paintPiece (juce::Graphics& g,
+                            Piece piece,
+                            const Finish& finishLook,
+                            const juce::String& name)
+{
     const auto seed = static_cast<unsigned int> (piece) * 977u + 13u;
     switch (piece)
     {
@@ -501,7 +496,7 @@ void DrumStage::renderPiece (juce::Graphics& g, Piece piece) const
             drawDrum (g, tom1Geo, finishLook, false, seed);
             break;
         case Kick:
-            drawKick (g, finishLook, seed, static_cast<unsigned int> (piece) * 977u + 16u, kitName);
+            drawKick (g, finishLook, seed, static_cast<unsigned int> (piece) * 977u + 16u, name);
             break;
         case Cowbell:
             drawCowbell (g);

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <optional>
+#include <thread>
 
 namespace
 {
@@ -152,6 +154,28 @@ TEST_F (DrumStageTest, AClickPlaysHarderTowardsTheTopOfThePiece)
     EXPECT_FALSE (processor.keyboardState.isNoteOn (10, 36)); // let go at once
 }
 
+TEST_F (DrumStageTest, ControlAltAndTheRightButtonPlayTheAlternativeNote)
+{
+    using Keys = juce::ModifierKeys;
+    stage.setKit (fullKit(), "black", {});
+    const std::pair<int, int> cases[] = {
+        { Keys::leftButtonModifier, 38 },
+        { Keys::leftButtonModifier | Keys::shiftModifier, 38 },
+        { Keys::leftButtonModifier | Keys::ctrlModifier, 37 },
+        { Keys::leftButtonModifier | Keys::altModifier, 37 },
+        { Keys::rightButtonModifier, 37 },
+    };
+    for (const auto& [flags, note] : cases)
+    {
+        NoteOns heard;
+        processor.keyboardState.addListener (&heard);
+        stage.mouseDown (mouseAt (stage, { 744.0f, 276.0f }, Keys (flags)));
+        processor.keyboardState.removeListener (&heard);
+        ASSERT_EQ (heard.notes.size(), 1u) << flags;
+        EXPECT_EQ (heard.notes[0].first, note) << flags;
+    }
+}
+
 TEST_F (DrumStageTest, TooltipsNameThePlainAndTheAlternativeNote)
 {
     const auto text = [] (const char* utf8) { return juce::String::fromUTF8 (utf8); };
@@ -195,4 +219,29 @@ TEST_F (DrumStageTest, TheStatusTellsOfLoadingErrorsAndMissingKits)
         processor.loadError = "Keines der Samples konnte gelesen werden.";
     }
     EXPECT_EQ (stage.statusText(), "Keines der Samples konnte gelesen werden.");
+}
+
+TEST_F (DrumStageTest, OneStatusTextShowsOneLoadingState)
+{
+    // The loader sets and clears its flag while the stage composes the text: with a kit on
+    // show the text says that a kit loads or nothing, never that there is no kit. A text
+    // that reads the flag twice goes wrong only when the flag flips between the readings,
+    // hence the many tries.
+    stage.setKit (kitMapping ({ 36 }), "black", "Test");
+    std::atomic<bool> stop{ false };
+    std::thread loader (
+        [&]
+        {
+            while (! stop)
+                processor.loading = ! processor.loading;
+        });
+    const auto loadingText = juce::String::fromUTF8 ("Kit wird geladen …");
+    juce::String contradiction;
+    for (int i = 0; i < 2000000 && contradiction.isEmpty(); ++i)
+        if (const auto text = stage.statusText(); text.isNotEmpty() && text != loadingText)
+            contradiction = text;
+    stop = true;
+    loader.join();
+    processor.loading = false;
+    EXPECT_EQ (contradiction, "");
 }

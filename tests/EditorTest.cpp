@@ -14,6 +14,32 @@ struct NoteOns : juce::MidiKeyboardState::Listener
     void handleNoteOff (juce::MidiKeyboardState*, int, int, float) override {}
 };
 
+/** What reaches the host about one parameter: gestures and values, in order. */
+struct HostRecord : juce::AudioProcessorListener
+{
+    explicit HostRecord (int parameterIndex) : index (parameterIndex) {}
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int parameter, float value) override
+    {
+        if (parameter == index)
+            events.push_back ("set " + juce::String (value, 2));
+    }
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int parameter) override
+    {
+        if (parameter == index)
+            events.push_back ("begin");
+    }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int parameter) override
+    {
+        if (parameter == index)
+            events.push_back ("end");
+    }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    int index;
+    std::vector<juce::String> events;
+};
+
 class EditorTest : public ::testing::Test
 {
 protected:
@@ -134,6 +160,22 @@ TEST_F (EditorTest, TheViewSwitchFollowsTheParameterWhoeverChangesIt)
     EXPECT_EQ (parameterValue ("view"), 0.0f);
     EXPECT_TRUE (editor.viewButtons[0].getToggleState());
     editor.viewButtons[0].onClick(); // already on: the parameter stays, the buttons too
+    EXPECT_TRUE (editor.viewButtons[0].getToggleState());
+    EXPECT_FALSE (editor.viewButtons[1].getToggleState());
+}
+
+TEST_F (EditorTest, EveryClickOnTheViewSwitchReachesTheHostAsOneGesture)
+{
+    HostRecord host (processor.parameters.getParameter ("view")->getParameterIndex());
+    processor.addListener (&host);
+    editor.viewButtons[1].onClick();
+    editor.viewButtons[1].onClick(); // already on: one more gesture all the same
+    editor.viewButtons[0].onClick();
+    processor.removeListener (&host);
+
+    const std::vector<juce::String> expected{ "begin", "set 1.00", "end",      "begin", "set 1.00",
+                                              "end",   "begin",    "set 0.00", "end" };
+    EXPECT_EQ (host.events, expected);
     EXPECT_TRUE (editor.viewButtons[0].getToggleState());
     EXPECT_FALSE (editor.viewButtons[1].getToggleState());
 }

@@ -1,4 +1,6 @@
+#include "Snapshots.h"
 #include "TestKits.h"
+#include "editor/TrumbelEditor.h"
 #include "processor/TrumbelProcessor.h"
 #include "stage/DrumStage.h"
 #include "stage/Finish.h"
@@ -64,6 +66,20 @@ TEST (StageFinish, KeywordsAreExactAndEveryOtherIsBlack)
     EXPECT_EQ (CymbalPalette::forKind (CymbalKind::China).c1, dark.c1);
 }
 
+TEST (StageFinish, TheFrontHeadShadesFromLightToDark)
+{
+    // Light: 255 − (255 − c) × 25/28, the whole value truncated; dark: c × 20/27, truncated.
+    const auto black = Finish::forKeyword ("black");
+    EXPECT_EQ (black.frontHeadLight(), juce::Colour (0xff2b2b2d));
+    EXPECT_EQ (black.frontHeadDark(), juce::Colour (0xff0d0d0e));
+    for (const char* cream : { "red", "blonde", "birch", "natural" })
+    {
+        const auto finish = Finish::forKeyword (cream);
+        EXPECT_EQ (finish.frontHeadLight(), juce::Colour (0xfff2eee5)) << cream;
+        EXPECT_EQ (finish.frontHeadDark(), juce::Colour (0xffb2afa7)) << cream;
+    }
+}
+
 TEST_F (StagePaintingTest, LayersAreRenderedAtTheScaleAndTheSameEveryTime)
 {
     for (const float scale : { 1.0f, 2.0f, 4.0f })
@@ -124,4 +140,100 @@ TEST_F (StagePaintingTest, AbsentPiecesAreDimmedAndTheCornersStayClear)
     EXPECT_EQ (full.getPixelAt (0, 0).getAlpha(), 0);
     EXPECT_EQ (full.getPixelAt (1067, 399).getAlpha(), 0);
     EXPECT_EQ (full.getPixelAt (534, 200).getAlpha(), 255);
+}
+
+namespace
+{
+/** The editor's stage with a frame to paint it into, as the window would. */
+class StageLayerCacheTest : public ::testing::Test
+{
+protected:
+    TrumbelProcessor processor{ juce::Array<drums::KitInfo>{} };
+    TrumbelEditor editor{ processor };
+    DrumStage& stage = editor.stage;
+
+    juce::Image paintFrame()
+    {
+        juce::Image frame (juce::Image::ARGB, 1068, 400, true);
+        juce::Graphics g (frame);
+        stage.paint (g);
+        return frame;
+    }
+};
+
+bool samePixels (const juce::Image& a, const juce::Image& b)
+{
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+    return true;
+}
+} // namespace
+
+TEST_F (StageLayerCacheTest, AnEnlargedWindowGetsSharperLayersWithoutWaitingInPaint)
+{
+    const auto before = paintFrame();
+    ASSERT_FLOAT_EQ (stage.renderScale, 1.0f);
+
+    editor.setSize (2200, 1600);
+    // Until the sharper pictures are ready, paint draws the old ones, scaled.
+    EXPECT_TRUE (samePixels (paintFrame(), before));
+    EXPECT_FLOAT_EQ (stage.renderScale, 1.0f);
+    EXPECT_EQ (stage.background.image.getWidth(), 1068);
+    paintFrame(); // a second paint starts no second render
+
+    ASSERT_TRUE (stage.layerRenderThread.deliverWhenDone (60000));
+    EXPECT_FLOAT_EQ (stage.renderScale, 2.0f);
+    EXPECT_EQ (stage.background.image.getWidth(), 2136);
+    EXPECT_EQ (stage.background.image.getHeight(), 800);
+    const auto& kick = stage.layers[DrumStage::Kick];
+    EXPECT_EQ (kick.area, DrumStage::pieceBounds (DrumStage::Kick));
+    EXPECT_EQ (kick.image.getWidth(), 552);
+    EXPECT_EQ (kick.image.getHeight(), 448);
+
+    editor.setSize (825, 600); // smaller again: back to the smallest scale, 1
+    paintFrame();
+    ASSERT_TRUE (stage.layerRenderThread.deliverWhenDone (60000));
+    EXPECT_FLOAT_EQ (stage.renderScale, 1.0f);
+    EXPECT_EQ (stage.background.image.getWidth(), 1068);
+}
+
+TEST_F (StageLayerCacheTest, AKitChangeWinsOverARenderStillUnderWay)
+{
+    paintFrame();
+    editor.setSize (2200, 1600);
+    paintFrame(); // starts rendering the black kit at scale 2
+    stage.setKit (testkits::kitMapping ({ 36 }), "red", "Neu");
+    paintFrame(); // renders the red kit at once, at the scale the window needs
+    EXPECT_FLOAT_EQ (stage.renderScale, 2.0f);
+    const auto redKick = stage.layers[DrumStage::Kick].image;
+
+    stage.layerRenderThread.deliverWhenDone (60000);
+    EXPECT_EQ (stage.layers[DrumStage::Kick].image, redKick);
+    EXPECT_FLOAT_EQ (stage.renderScale, 2.0f);
+}
+
+TEST (StageSnapshots, TheDoubleSizePictureIsRenderedAtDoubleSize)
+{
+    const auto picture = snapshots::stageAfterHits ({}, -1, 2.0f);
+    ASSERT_EQ (picture.getWidth(), 2136);
+    ASSERT_EQ (picture.getHeight(), 800);
+
+    // Right of the hi-hat only the room shows: there the picture is the background as
+    // rendered at scale 2, pixel for pixel, not an enlarged picture of scale 1.
+    const auto background =
+        DrumStage::renderLayerSet ("red", "Snapshot", 2.0f, [] { return false; })->background.image;
+    int worst = 0;
+    for (int y = 480; y < 760; ++y)
+        for (int x = 1920; x < 2080; ++x)
+        {
+            const auto a = picture.getPixelAt (x, y);
+            const auto b = background.getPixelAt (x, y);
+            worst = std::max ({ worst,
+                                std::abs (a.getRed() - b.getRed()),
+                                std::abs (a.getGreen() - b.getGreen()),
+                                std::abs (a.getBlue() - b.getBlue()) });
+        }
+    EXPECT_LE (worst, 1);
 }

@@ -153,6 +153,9 @@ juce::Image stageAfterHits (const std::vector<std::pair<int, int>>& hits, int ho
     DrumStage stage (processor);
     stage.stopTimer();
     stage.setBounds (0, 0, 1068, 400);
+    // Shown at the scale, the stage renders its pictures at that scale, as in a window
+    // of that size, instead of enlarging those of scale 1.
+    stage.setTransform (juce::AffineTransform::scale (scale));
     stage.setKit (sampleKit(), "red", "Snapshot");
     for (const auto& [note, velocity] : hits)
     {
