@@ -1,30 +1,96 @@
 #include "processor/TrumbelProcessor.h"
 
 #include "kits/NumberText.h"
+#include "processor/PlainXml.h"
+
+#include <cmath>
+
+namespace
+{
+/** A saved state is a few kilobytes of text; a limit far above that keeps a host's or a
+    file's garbage from freezing the restore. */
+constexpr int maxStateTextBytes = 1024 * 1024;
+
+/** The state nests two levels deep; the rest is room for what later versions may add. */
+constexpr int maxStateNesting = 16;
+
+/** The XML text inside the framework's wrapper for state data, cut as getXmlFromBinary
+    cuts it (at most the stated count, never more than the data holds); empty when the
+    data is no wrapper or its text is far too long for a saved state. */
+juce::String wrappedXmlText (const void* data, int sizeInBytes)
+{
+    constexpr juce::uint32 magicXmlNumber = 0x21324356;
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magicXmlNumber)
+        return {};
+    const auto statedLength =
+        static_cast<int> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4)));
+    const auto length = std::min (sizeInBytes - 8, statedLength);
+    if (length <= 0 || length > maxStateTextBytes)
+        return {};
+    return juce::String::fromUTF8 (static_cast<const char*> (data) + 8, length);
+}
+
+/** JUCE's number reader takes "nan" and "inf" (any letter case, after white space and one
+    sign) for values that no parameter may hold. Digits with a huge exponent are a number
+    all the same and end at the range's limits. */
+bool namesNonFiniteNumber (const juce::String& value)
+{
+    auto text = value.trimStart();
+    if (text.startsWithChar ('-') || text.startsWithChar ('+'))
+        text = text.substring (1);
+    return text.startsWithIgnoreCase ("nan") || text.startsWithIgnoreCase ("inf");
+}
+
+/** The saved tree as the parameters may take it. JUCE reads the value of every child that
+    names a parameter as a number, whatever the child's tag. A value that is no finite
+    number is replaced by the parameter's current value (a child without a value would
+    give the parameter its default), and exponents of many digits are shortened, since
+    JUCE's reader overflows on them. */
+juce::ValueTree restorableState (const juce::XmlElement& xml,
+                                 const juce::AudioProcessorValueTreeState& parameters)
+{
+    auto state = juce::ValueTree::fromXml (xml);
+    for (auto child : state)
+    {
+        if (! child.hasProperty ("value"))
+            continue;
+        const auto value = child.getProperty ("value").toString();
+        if (! namesNonFiniteNumber (value))
+            child.setProperty ("value",
+                               juce::String (drums::withBoundedExponents (value.toStdString())),
+                               nullptr);
+        else if (const auto* current = parameters.getRawParameterValue (child.getProperty ("id").toString()))
+            child.setProperty ("value", current->load(), nullptr);
+    }
+    return state;
+}
+} // namespace
 
 void TrumbelProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    const auto state = parameters.copyState();
+    auto state = parameters.copyState();
     if (! state.isValid())
         return;
+    // A host may set a parameter to NaN; such a value is never saved, and a restore gives
+    // the parameter its default instead.
+    for (int i = state.getNumChildren(); --i >= 0;)
+        if (! std::isfinite (static_cast<double> (state.getChild (i).getProperty ("value"))))
+            state.removeChild (i, nullptr);
     if (const auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
 }
 
 void TrumbelProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    // JUCE's XML reader recurses once per nested element; it sees only plain, shallow text.
+    const auto text = wrappedXmlText (data, sizeInBytes);
+    if (! isPlainXml (text, maxStateNesting))
+        return;
+    const auto xml = juce::parseXML (text);
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
         return;
-    // JUCE reads the value of every child that names a parameter as a number, whatever the
-    // child's tag, and overflows on exponents of many digits.
-    for (auto* child : xml->getChildIterator())
-        if (child->hasAttribute ("value"))
-            child->setAttribute (
-                "value",
-                drums::withBoundedExponents (child->getStringAttribute ("value").toStdString()));
 
-    parameters.replaceState (juce::ValueTree::fromXml (*xml));
+    parameters.replaceState (restorableState (*xml, parameters));
     const auto kitId = parameters.state.getProperty ("kitId").toString();
     const auto kitPath = parameters.state.getProperty ("kitPath").toString();
 

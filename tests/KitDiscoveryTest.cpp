@@ -1,5 +1,7 @@
 #include "kits/KitDiscovery.h"
+#include "HostileFiles.h"
 #include "TestFiles.h"
+#include "TimeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -107,4 +109,61 @@ TEST (KitDiscovery, UserSfzFilesGetADescriptorOfTheirOwn)
     EXPECT_EQ (kit.sfzFile, file);
     EXPECT_FALSE (kit.builtIn);
     EXPECT_TRUE (kit.author.isEmpty() && kit.url.isEmpty());
+}
+
+namespace
+{
+struct HostileMetadata
+{
+    const char* folder;
+    std::function<void (const juce::File& infoJson)> make;
+};
+
+void writeText (const juce::File& file, const juce::String& text)
+{
+    file.getParentDirectory().createDirectory();
+    file.replaceWithText (text, false, false, nullptr);
+}
+
+const std::vector<HostileMetadata> hostileMetadata{
+    { "nested", [] (const juce::File& f) { writeText (f, juce::String::repeatedString ("[", 60000)); } },
+    // JUCE's reader takes the character after a minus sign as a digit, even a quote, so a
+    // scanner that saw a string here would miss the nesting behind it.
+    { "minusquote",
+      [] (const juce::File& f) { writeText (f, "[-\", " + juce::String::repeatedString ("[", 60000)); } },
+    { "minusatend", [] (const juce::File& f) { writeText (f, "[-"); } }, // read past the end
+    { "fifo", hostile::makeFifo },
+    { "endless", hostile::makeEndless },
+    { "huge",
+      [] (const juce::File& f) { hostile::makeHuge (f, R"({"id": "huge", "author": "A"})", 300u << 20); } },
+};
+} // namespace
+
+TEST (KitDiscovery, HostileMetadataFilesLeaveTheDefaultsAndNeverHang)
+{
+    for (const auto& hostileCase : hostileMetadata)
+    {
+        SCOPED_TRACE (hostileCase.folder);
+        TempFolder root;
+        addKit (root, "kits/good", R"({"id": "good-kit", "author": "B"})");
+        addKit (root, juce::String ("kits/") + hostileCase.folder);
+        hostileCase.make (root.file (juce::String ("kits/") + hostileCase.folder + "/info.json"));
+
+        const auto kits = finishedWithin (std::chrono::seconds (10),
+                                          [&root] { return drums::findKitsIn ({ root.file ("kits") }); });
+        ASSERT_TRUE (kits.has_value()) << "discovery hangs";
+        ASSERT_EQ (kits->size(), 2);
+        const auto& hostileKit = (*kits)[(*kits)[0].id == "good-kit" ? 1 : 0];
+        EXPECT_EQ (hostileKit.id, hostileCase.folder);
+        EXPECT_EQ (hostileKit.name, hostileCase.folder);
+        EXPECT_TRUE (hostileKit.author.isEmpty());
+        EXPECT_TRUE (idsOf (*kits).contains ("good-kit"));
+    }
+}
+
+TEST (KitDiscovery, BracketsInsideTextsAreNoNesting)
+{
+    TempFolder root;
+    addKit (root, "kits/deep", R"({"id": "deep", "extra": [[[[{"a": ["]]]]]]"]}]]]]})");
+    EXPECT_EQ (idsOf (drums::findKitsIn ({ root.file ("kits") })), juce::StringArray ("deep"));
 }

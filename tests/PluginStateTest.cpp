@@ -1,4 +1,8 @@
 #include "ProcessorFixture.h"
+#include "TimeLimit.h"
+
+#include <cmath>
+#include <limits>
 
 namespace
 {
@@ -87,6 +91,20 @@ TEST_F (ProcessorTest, RestoringFindsInstalledKitsByIdAndOwnKitsByAbsolutePath)
     EXPECT_EQ (processor.parameters.state.getProperty ("kitPath").toString(), own.sfzFile.getFullPathName());
 }
 
+TEST_F (ProcessorTest, OwnKitsAtPathsWithMarkupCharactersComeBack)
+{
+    const auto own = writeKit (juce::String::fromUTF8 ("Kit & \"Fünf\" <neu>'s\tZwei"), { { 38, 0.5f } });
+    TrumbelProcessor first (juce::Array<drums::KitInfo>{});
+    first.selectKit (drums::infoForSfz (own.sfzFile));
+    waitForLoad (first);
+    const auto block = savedState (first);
+
+    TrumbelProcessor second (juce::Array<drums::KitInfo>{});
+    second.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+    EXPECT_EQ (second.getSelectedKit().sfzFile, own.sfzFile);
+    waitForLoad (second);
+}
+
 TEST_F (ProcessorTest, RestoringAKitThatIsGoneKeepsTheCurrentOneAndSaysSo)
 {
     const auto first = writeKit ("first", { { 38, 0.5f } });
@@ -142,4 +160,108 @@ TEST_F (ProcessorTest, ValuesWithHugeExponentsAreRestoredSafely)
     EXPECT_NEAR (volumeOf (processor), -40.0f, 1e-6f)
         << "read as minus infinity, held at the bottom of the range";
     EXPECT_NEAR (processor.roomParam->load(), 1.0f, 1e-6f) << "infinity is held at the top of the range";
+}
+
+namespace
+{
+/** The framework's wrapper around any text, well-formed or not. */
+juce::MemoryBlock wrapped (const juce::String& xmlText)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356); // "VC2!", little-endian
+    out.writeInt (static_cast<int> (xmlText.getNumBytesAsUTF8()));
+    out << xmlText;
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+juce::String nestedElements (int depth)
+{
+    return juce::String::repeatedString ("<a>", depth) + juce::String::repeatedString ("</a>", depth);
+}
+
+struct HostileState
+{
+    const char* name;
+    juce::MemoryBlock data;
+};
+
+std::vector<HostileState> hostileStates()
+{
+    return {
+        { "nested", wrapped ("<TRUMBEL kitId=\"other\">" + nestedElements (50000) + "</TRUMBEL>") },
+        // JUCE reads on after a broken tag, so the nesting behind it counts too.
+        { "nested behind a broken tag",
+          wrapped ("<TRUMBEL><x \"" + juce::String::repeatedString ("<a>", 50000) + "</TRUMBEL>") },
+        { "entity naming itself",
+          wrapped (R"(<!DOCTYPE TRUMBEL [<!ENTITY a "&xa;">]><TRUMBEL kitId="&a;"/>)") },
+        { "huge",
+          wrapped ("<TRUMBEL padding=\"" + juce::String::repeatedString ("x", 16 << 20)
+                   + "\"><PARAM id=\"volume\" value=\"-20\"/></TRUMBEL>") },
+    };
+}
+} // namespace
+
+TEST_F (ProcessorTest, HostileSavedStatesChangeNothingAndNeverHang)
+{
+    TrumbelProcessor processor (juce::Array<drums::KitInfo>{ writeKit ("kit", { { 38, 0.5f } }) });
+    waitForLoad (processor);
+    const auto before = savedState (processor);
+
+    for (const auto& [name, data] : hostileStates())
+    {
+        SCOPED_TRACE (name);
+        const auto restored = finishedWithin (
+            std::chrono::seconds (10),
+            [&processor, block = &data]
+            {
+                processor.setStateInformation (block->getData(), static_cast<int> (block->getSize()));
+                return true;
+            });
+        ASSERT_TRUE (restored.has_value()) << "restoring hangs";
+        EXPECT_EQ (savedState (processor), before);
+    }
+}
+
+TEST_F (ProcessorTest, ValuesThatAreNoFiniteNumberKeepTheCurrentValueAndAreNeverSaved)
+{
+    auto processor = playing (writeKit ("kit", { { 38, 0.5f } }));
+    setParameter (*processor, "room", 0.4f);
+    juce::XmlElement xml ("TRUMBEL");
+    for (const auto& [id, value] : { std::pair<const char*, const char*>{ "room", "nan" },
+                                     { "volume", " -INF" },
+                                     { "human", "+Infinity" },
+                                     { "snare_tune", "NaN" },
+                                     { "kick_level", "-6" } })
+    {
+        auto* param = xml.createNewChildElement ("PARAM");
+        param->setAttribute ("id", id);
+        param->setAttribute ("value", value);
+    }
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (xml, block);
+    processor->setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+
+    EXPECT_NEAR (processor->roomParam->load(), 0.4f, 1e-6f);
+    EXPECT_NEAR (volumeOf (*processor), 0.0f, 1e-6f);
+    EXPECT_NEAR (processor->humanParam->load(), 0.0f, 1e-6f);
+    EXPECT_NEAR (processor->channelParams[1].tune->load(), 0.0f, 1e-6f);
+    EXPECT_NEAR (processor->channelParams[0].level->load(), -6.0f, 1e-6f) << "the finite value is taken";
+
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (10, 38, 1.0f), 0);
+    const auto output = render (*processor, 512, midi);
+    for (int c = 0; c < output.getNumChannels(); ++c)
+        for (int i = 0; i < output.getNumSamples(); ++i)
+            ASSERT_TRUE (std::isfinite (output.getSample (c, i)));
+
+    // A host may still set NaN; it is not saved either.
+    processor->parameters.getParameter ("human")->setValueNotifyingHost (
+        std::numeric_limits<float>::quiet_NaN());
+    const auto saved = savedState (*processor);
+    const auto text =
+        juce::AudioProcessor::getXmlFromBinary (saved.getData(), static_cast<int> (saved.getSize()))
+            ->toString();
+    EXPECT_FALSE (text.containsIgnoreCase ("nan") || text.containsIgnoreCase ("inf")) << text;
+    EXPECT_TRUE (text.contains ("\"room\" value=\"0.4")) << text;
 }

@@ -1,29 +1,92 @@
 #!/usr/bin/env bash
 # The desktop program starts without any audio or MIDI device, shows its window and stays
-# up. Runs inside an X server (xvfb-run); the program's settings go to a fresh home folder.
+# up: with a fresh home folder, with hostile files beside a good kit and in the settings
+# (the good kit is chosen and its choice saved at the end), and with a settings file too
+# deeply nested to read. Runs inside an X server (xvfb-run).
+# Usage: app-starts.sh TRUMBEL TRUMBEL_KIT TRUMBEL_PROBE
 set -euo pipefail
 
-app=$1
-home=$(mktemp -d)
+app=$1 kit_tool=$2 probe=$3
+home=
 pid=
 cleanup() {
     if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
-    rm -rf "$home"
+    if [ -n "$home" ]; then rm -rf "$home"; fi
 }
 trap cleanup EXIT
 
-HOME=$home "$app" &
-pid=$!
-for _ in $(seq 1 75); do
-    xdotool search --name '^Trumbel$' >/dev/null 2>&1 && break
-    sleep 0.2
-done
-if ! xdotool search --name '^Trumbel$' >/dev/null 2>&1; then
-    echo "Das Programm hat kein Fenster geöffnet." >&2
+fail() {
+    echo "FEHLGESCHLAGEN ($1): $2" >&2
     exit 1
-fi
-sleep 2
-if ! kill -0 "$pid" 2>/dev/null; then
-    echo "Das Programm hat sich beendet." >&2
-    exit 1
-fi
+}
+
+fresh_home() {
+    cleanup
+    pid=
+    home=$(mktemp -d)
+    mkdir -p "$home/.config"
+}
+
+# Starts the program in the current home folder and waits for its window; it must stay up.
+start() {
+    HOME=$home XDG_CONFIG_HOME=$home/.config "$app" > "$home/trumbel.log" 2>&1 &
+    pid=$!
+    for _ in $(seq 1 75); do
+        xdotool search --name '^Trumbel$' >/dev/null 2>&1 && break
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.2
+    done
+    xdotool search --name '^Trumbel$' >/dev/null 2>&1 || fail "$1" "Das Programm hat kein Fenster geöffnet."
+    sleep 2
+    kill -0 "$pid" 2>/dev/null || fail "$1" "Das Programm hat sich beendet."
+}
+
+# Closes the window with its close button; the program ends and saves its state.
+close() {
+    local window
+    window=$(xdotool search --name '^Trumbel$' | head -n 1)
+    xdotool windowmove "$window" 0 0
+    sleep 0.5
+    xdotool mousemove --window "$window" 1088 16 click 1
+    for _ in $(seq 1 50); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.2
+    done
+    kill -0 "$pid" 2>/dev/null && fail "$1" "Das Programm hat sich nach dem Schließen nicht beendet."
+    wait "$pid" || fail "$1" "Das Programm endete mit einem Fehler."
+    pid=
+}
+
+fresh_home
+start "frisch"
+
+# Beside the good kit: metadata nested too deep for JUCE's reader, and a FIFO that would
+# block the start; the settings hold a saved state with a negative size.
+fresh_home
+kits="$home/.config/Orvo Zuze/Trumbel/Kits"
+mkdir -p "$kits/nested" "$kits/fifo"
+"$kit_tool" demo "$kits/demo" > /dev/null
+for kit in nested fifo; do echo '<region> sample=a.wav' > "$kits/$kit/kit.sfz"; done
+head -c 60000 /dev/zero | tr '\0' '[' > "$kits/nested/info.json"
+mkfifo "$kits/fifo/info.json"
+cat > "$home/.config/Trumbel.settings" << 'SETTINGS'
+<?xml version="1.0" encoding="UTF-8"?>
+<PROPERTIES>
+  <VALUE name="filterState" val="-5.AAAA"/>
+</PROPERTIES>
+SETTINGS
+start "feindliche Kits"
+close "feindliche Kits"
+[ "$("$probe" state "$home/.config/Trumbel.settings" | sed -n 's/^kitId=//p')" = demo ] ||
+    fail "feindliche Kits" "Das gute Kit wurde nicht gewählt."
+
+# Settings nested far too deep are set aside, not read.
+fresh_home
+{
+    echo '<PROPERTIES><VALUE name="audioSetup">'
+    printf '<a>%.0s' $(seq 50000)
+    echo '</VALUE></PROPERTIES>'
+} > "$home/.config/Trumbel.settings"
+start "verschachtelte Einstellungen"
+[ -e "$home/.config/Trumbel.settings.unreadable" ] ||
+    fail "verschachtelte Einstellungen" "Die unlesbaren Einstellungen wurden nicht beiseitegelegt."

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** Whether JUCE's XML reader can read the text without recursing deeper than maxDepth.
+
+    JUCE's reader recurses once per nested element and follows a document type's entities,
+    so a deep nesting or an entity that names itself uses up the stack. The check accepts
+    only plain XML as JUCE writes it: elements with quoted attributes, text, comments,
+    processing instructions and CDATA sections, the five named and the numeric character
+    references, and no document type. Anything else is refused, even where JUCE could read
+    it, because only there do JUCE's reading and this walk agree on every nesting. */
+bool isPlainXml (const juce::String& text, int maxDepth);
