@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace
 {
@@ -323,6 +324,24 @@ TEST (HydrogenImport, FailuresExplainThemselvesAndLeaveNoKitFolder)
     EXPECT_EQ (temp.file ("kits/taken/kit.sfz").loadFileAsString(), "mine");
 }
 
+TEST (HydrogenImport, ASampleBehindALinkArrivesAsAFileThatPlays)
+{
+    TempFolder temp;
+    const auto source = writeHydrogenKit (temp, Layout::namespacedLayers);
+    // Relative, as in unpacked archives: linked as it is, the link would point nowhere.
+    ASSERT_TRUE (source.getChildFile ("real").createDirectory());
+    ASSERT_TRUE (source.getChildFile ("snare.wav").moveFileTo (source.getChildFile ("real/snare.wav")));
+    std::filesystem::create_symlink ("real/snare.wav",
+                                     source.getChildFile ("snare.wav").getFullPathName().toStdString());
+
+    ASSERT_TRUE (import (source, temp.file ("kit")).ok);
+    EXPECT_FALSE (temp.file ("kit/samples/snare.wav").isSymbolicLink());
+    const auto kit = loadImported (temp.file ("kit"));
+    ASSERT_NE (kit, nullptr);
+    EXPECT_EQ (kit->missingSamples, 0);
+    EXPECT_TRUE (kit->mappedNotes[38]);
+}
+
 TEST (HydrogenImport, AMapFilePlacesSkipsAndNamesInstruments)
 {
     TempFolder temp;
@@ -381,7 +400,8 @@ TEST (HydrogenImport, LicenceAndWebAddressesComeFromFreeText)
 TEST (HydrogenImport, TheDemoKitHasVelocityLayersARoundRobinAndAHiHatChoke)
 {
     TempFolder temp;
-    ASSERT_TRUE (writeDemoKit (temp.file ("demo")));
+    juce::String error;
+    ASSERT_TRUE (writeDemoKit (temp.file ("demo"), error)) << error;
     const auto kit = loadImported (temp.file ("demo"));
     ASSERT_NE (kit, nullptr);
     EXPECT_EQ (velocityRanges (*kit, 36), (std::vector<std::pair<int, int>>{ { 1, 80 }, { 81, 127 } }));

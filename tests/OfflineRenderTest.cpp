@@ -1,5 +1,6 @@
 #include "OfflineRender.h"
 #include "ProcessorFixture.h"
+#include "ToolProcess.h"
 
 namespace
 {
@@ -25,21 +26,20 @@ juce::File writeMidi (const juce::File& file)
 
 int runRender (const juce::StringArray& arguments, juce::String& output)
 {
-    juce::ChildProcess process;
     juce::StringArray command{ TRUMBEL_RENDER_BINARY };
     command.addArray (arguments);
-    if (! process.start (command, juce::ChildProcess::wantStdErr | juce::ChildProcess::wantStdOut))
-        return -1;
-    output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (60000);
-    return static_cast<int> (process.getExitCode());
+    const auto result = toolprocess::run (command);
+    output = result.output;
+    return result.status;
 }
 } // namespace
 
 TEST_F (ProcessorTest, MidiFileEventsLandOnTheirSamplesAcrossTracksAndTempoChanges)
 {
     std::vector<offline::TimedNote> events;
-    ASSERT_TRUE (offline::readMidiFile (writeMidi (folder.file ("groove.mid")), 48000.0, events));
+    juce::String problem;
+    ASSERT_TRUE (offline::readMidiFile (writeMidi (folder.file ("groove.mid")), 48000.0, events, problem))
+        << problem;
     std::vector<int64_t> notes;
     for (const auto& event : events)
         if (event.message.isNoteOn())

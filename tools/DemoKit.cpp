@@ -1,5 +1,7 @@
 #include "DemoKit.h"
 
+#include "NewKitFolder.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
@@ -41,7 +43,6 @@ bool writeSample (const juce::File& file, const Piece& piece)
         audio.setSample (0, i, piece.amplitude * piece.sound (i / sampleRate, random));
 
     juce::WavAudioFormat wav;
-    file.deleteFile();
     std::unique_ptr<juce::OutputStream> stream = file.createOutputStream();
     auto writer = wav.createWriterFor (stream,
                                        juce::AudioFormatWriterOptions{}
@@ -52,7 +53,7 @@ bool writeSample (const juce::File& file, const Piece& piece)
 }
 } // namespace
 
-bool writeDemoKit (const juce::File& folder)
+bool writeDemoKit (const juce::File& destination, juce::String& error)
 {
     const auto kick = [] (double t, juce::Random&) { return pitchDrop (t, 150.0, 48.0, 0.18); };
     const auto snare = [] (double t, juce::Random& r)
@@ -87,17 +88,19 @@ bool writeDemoKit (const juce::File& folder)
           { return 0.3f * noise (r, t, 0.5) + 0.2f * pitchDrop (t, 620.0, 620.0, 0.5); } },
     };
 
-    if (! folder.createDirectory())
-        return false;
-    juce::String sfz = "// Synthesised demo kit, written by trumbel-kit demo\n";
-    for (const auto& piece : pieces)
+    const auto fill = [&pieces] (const juce::File& folder)
     {
-        if (! writeSample (folder.getChildFile (piece.file), piece))
-            return false;
-        sfz << "<region> key=" << piece.key << " sample=" << piece.file << " " << piece.opcodes << "\n";
-    }
-    return folder.getChildFile ("kit.sfz").replaceWithText (sfz)
-        && folder.getChildFile ("info.json")
-               .replaceWithText (
-                   R"json({"id": "demo", "name": "Demo-Kit (synthetisch)", "finish": "black"})json");
+        juce::String sfz = "// Synthesised demo kit, written by trumbel-kit demo\n";
+        for (const auto& piece : pieces)
+        {
+            if (! writeSample (folder.getChildFile (piece.file), piece))
+                return false;
+            sfz << "<region> key=" << piece.key << " sample=" << piece.file << " " << piece.opcodes << "\n";
+        }
+        return folder.getChildFile ("kit.sfz").replaceWithText (sfz)
+            && folder.getChildFile ("info.json")
+                   .replaceWithText (
+                       R"json({"id": "demo", "name": "Demo-Kit (synthetisch)", "finish": "black"})json");
+    };
+    return createKitFolder (destination, fill, error);
 }

@@ -1,11 +1,15 @@
 #include "DrumNoteMapping.h"
 
+#include "UntrustedDocuments.h"
+
 #include <algorithm>
 #include <array>
 #include <bitset>
 
 namespace
 {
+constexpr size_t maxMapBytes = 1024 * 1024;
+
 struct NameRule
 {
     std::vector<const char*> words; // all must occur in the lowercased name
@@ -111,12 +115,15 @@ std::bitset<128> distinctOutputNotes (const std::vector<hydrogen::Instrument>& i
 
 std::optional<KitMap> readKitMap (const juce::File& file, juce::String& error)
 {
-    const auto json = juce::JSON::parse (file.loadFileAsString());
-    if (! file.existsAsFile() || ! json.isObject())
+    juce::String problem;
+    const auto read = untrusted::readJson (file, maxMapBytes, problem);
+    if (! read || ! read->isObject())
     {
-        error = "Die Zuordnungsdatei fehlt oder ist kein JSON-Objekt: " + file.getFullPathName();
+        error = "Die Zuordnungsdatei fehlt oder ist kein JSON-Objekt: " + file.getFullPathName()
+            + (problem.isNotEmpty() ? " (" + problem + ")" : juce::String());
         return std::nullopt;
     }
+    const auto& json = *read;
     KitMap map;
     map.id = json["id"].toString();
     map.name = json["name"].toString();

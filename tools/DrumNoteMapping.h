@@ -17,7 +17,8 @@ struct KitMap
 };
 
 /** Reads a map file: {"id", "name", "finish", "url", "notes": {"instrument": note or null}}.
-    Empty result and a German error text when the file is unreadable or a note is not 0 to 127. */
+    Empty result and a German error text when the file is unreadable (missing, no ordinary
+    file, over 1 MB, nested too deeply, no JSON object) or a note is not 0 to 127. */
 std::optional<KitMap> readKitMap (const juce::File& file, juce::String& error);
 
 /** The General MIDI drum note of each instrument, in order; -1 leaves one out. Taken from

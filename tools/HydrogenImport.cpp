@@ -3,6 +3,7 @@
 #include "DrumNoteMapping.h"
 #include "HydrogenSfz.h"
 #include "KitMetadata.h"
+#include "NewKitFolder.h"
 
 #include <filesystem>
 #include <map>
@@ -47,12 +48,15 @@ private:
     }
 };
 
+/** Links the file that a symbolic link names, not the link, whose relative target would
+    point nowhere from the new folder. */
 bool placeSample (const juce::File& source, const juce::File& target)
 {
     std::error_code failed;
-    std::filesystem::create_hard_link (source.getFullPathName().toStdString(),
-                                       target.getFullPathName().toStdString(),
-                                       failed);
+    const auto file = std::filesystem::canonical (source.getFullPathName().toStdString(), failed);
+    if (failed)
+        return false;
+    std::filesystem::create_hard_link (file, target.getFullPathName().toStdString(), failed);
     return ! failed || source.copyFileTo (target);
 }
 
@@ -111,15 +115,6 @@ void noteUnknownMapNames (const KitMap& map, const hydrogen::Kit& kit, juce::Str
             notes.add ("Instrument der Zuordnung fehlt im Kit: " + entry.first);
     }
 }
-
-bool isFreeDestination (const juce::File& destination)
-{
-    return ! destination.exists()
-        || (destination.isDirectory()
-            && destination.getNumberOfChildFiles (juce::File::findFilesAndDirectories
-                                                  | juce::File::ignoreHiddenFiles)
-                == 0);
-}
 } // namespace
 
 bool importHydrogenKit (const HydrogenImportOptions& options, juce::String& error, juce::StringArray& notes)
@@ -144,25 +139,9 @@ bool importHydrogenKit (const HydrogenImportOptions& options, juce::String& erro
         error = "Das Hydrogen-Kit hat kein Instrument mit Samples: " + options.source.getFullPathName();
         return false;
     }
-    if (! isFreeDestination (options.destination))
-    {
-        error = "Der Zielordner existiert schon und ist nicht leer: " + options.destination.getFullPathName();
-        return false;
-    }
-
-    // Built beside the destination and renamed when complete, so no half kit is ever found.
-    const auto parent = options.destination.getParentDirectory();
-    const auto building =
-        parent.getNonexistentChildFile ("." + options.destination.getFileName() + "-import", "");
-    const bool written = parent.createDirectory() && building.createDirectory()
-        && writeKitFolder (building, *kit, drumNotes, infoJson (*kit, map, options))
-        && (! options.destination.exists() || options.destination.deleteFile())
-        && building.moveFileTo (options.destination);
-    if (! written)
-    {
-        building.deleteRecursively();
-        error = "Der Kit-Ordner konnte nicht geschrieben werden: " + options.destination.getFullPathName();
-        return false;
-    }
-    return true;
+    const auto info = infoJson (*kit, map, options);
+    return createKitFolder (
+        options.destination,
+        [&] (const juce::File& folder) { return writeKitFolder (folder, *kit, drumNotes, info); },
+        error);
 }

@@ -1,5 +1,7 @@
 #include "HydrogenKit.h"
 
+#include "RegularFile.h"
+#include "UntrustedDocuments.h"
 #include "kits/NumberText.h"
 
 #include <cmath>
@@ -8,6 +10,9 @@ namespace hydrogen
 {
 namespace
 {
+// The largest description of a real kit is a few hundred kilobytes.
+constexpr size_t maxDescriptionBytes = 4 * 1024 * 1024;
+
 const juce::XmlElement* child (const juce::XmlElement& parent, const char* name)
 {
     for (const auto* element : parent.getChildIterator())
@@ -115,6 +120,12 @@ private:
             notes.add ("Sample fehlt: " + name + " (" + instrumentName + ")");
             return;
         }
+        if (! regularfile::isRegular (file))
+        {
+            notes.add (juce::String::fromUTF8 ("Sample ist keine gewöhnliche Datei, ausgelassen: ") + name
+                       + " (" + instrumentName + ")");
+            return;
+        }
         Layer layer;
         layer.file = file;
         layer.min = juce::jlimit (0.0, 1.0, childNumber (element, "min", 0.0));
@@ -135,18 +146,17 @@ juce::String licenseText (const juce::XmlElement& root)
 std::optional<Kit> readKit (const juce::File& folder, juce::String& error)
 {
     const auto file = folder.getChildFile ("drumkit.xml");
-    if (! file.existsAsFile())
+    if (! file.exists() || file.isDirectory())
     {
         error = "Kein Hydrogen-Kit: drumkit.xml fehlt in " + folder.getFullPathName();
         return std::nullopt;
     }
-    juce::XmlDocument document (file);
-    const auto root = document.getDocumentElement();
+    juce::String problem;
+    const auto root = untrusted::readXml (file, maxDescriptionBytes, problem);
     if (root == nullptr || ! root->hasTagNameIgnoringNamespace ("drumkit_info"))
     {
-        const auto reason = document.getLastParseError();
         error = "drumkit.xml ist kein lesbares Hydrogen-Kit: " + file.getFullPathName()
-            + (reason.isNotEmpty() ? " (" + reason + ")" : juce::String());
+            + (problem.isNotEmpty() ? " (" + problem + ")" : juce::String());
         return std::nullopt;
     }
 

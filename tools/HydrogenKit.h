@@ -48,7 +48,8 @@ struct Kit
 
 /** Reads drumkit.xml from the folder: with or without its XML namespace, with layers in
     the instrument or inside instrumentComponent, or with one filename per instrument.
-    Sample files that are missing or lie outside the folder are left out with a remark.
-    Empty result and a German error text when there is no readable drumkit.xml. */
+    Sample files that are missing, lie outside the folder or are no ordinary files are left
+    out with a remark. Empty result and a German error text when there is no readable
+    drumkit.xml: missing, no ordinary file, over 4 MB, not well-formed or nested too deeply. */
 std::optional<Kit> readKit (const juce::File& folder, juce::String& error);
 } // namespace hydrogen

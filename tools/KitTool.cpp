@@ -2,6 +2,7 @@
 
 #include "DemoKit.h"
 #include "HydrogenImport.h"
+#include "RegularFile.h"
 #include "kits/KitLoader.h"
 
 #include <cmath>
@@ -110,6 +111,12 @@ int info (const char* argument)
     if (file.isDirectory())
         file = file.getChildFile ("kit.sfz");
 
+    // A FIFO or a device would hold the loader up for good.
+    if (file.exists() && ! regularfile::isRegular (file))
+    {
+        std::cerr << "SFZ-Datei ist keine gewöhnliche Datei: " << file.getFullPathName() << "\n";
+        return 1;
+    }
     drums::KitInfo kitInfo;
     kitInfo.sfzFile = file;
     juce::String error;
@@ -126,20 +133,21 @@ int info (const char* argument)
 int preprocess (const char* argument)
 {
     const auto file = argumentFile (argument);
-    if (! file.existsAsFile())
+    if (! regularfile::isRegular (file))
     {
-        std::cerr << "Datei nicht gefunden: " << file.getFullPathName() << "\n";
+        std::cerr << "Datei nicht gefunden oder keine gewöhnliche Datei: " << file.getFullPathName() << "\n";
         return 1;
     }
     std::cout << drums::preprocessSfz (file);
     return 0;
 }
+
 int demo (const char* argument)
 {
-    const auto folder = argumentFile (argument);
-    if (! writeDemoKit (folder))
+    juce::String error;
+    if (! writeDemoKit (argumentFile (argument), error))
     {
-        std::cerr << "Demo-Kit konnte nicht geschrieben werden: " << folder.getFullPathName() << "\n";
+        std::cerr << error << "\n";
         return 1;
     }
     return 0;

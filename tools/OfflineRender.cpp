@@ -3,27 +3,14 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
+#include <limits>
 
 namespace offline
 {
-bool readMidiFile (const juce::File& file, double sampleRate, std::vector<TimedNote>& events)
+int64_t renderLength (const std::vector<TimedNote>& events, const Settings& settings)
 {
-    juce::FileInputStream in (file);
-    juce::MidiFile midi;
-    if (! in.openedOk() || ! midi.readFrom (in))
-        return false;
-    midi.convertTimestampTicksToSeconds();
-
-    events.clear();
-    for (int track = 0; track < midi.getNumTracks(); ++track)
-        for (const auto* event : *midi.getTrack (track))
-            events.push_back (
-                { static_cast<int64_t> (std::llround (event->message.getTimeStamp() * sampleRate)),
-                  event->message });
-    std::stable_sort (events.begin(),
-                      events.end(),
-                      [] (const auto& a, const auto& b) { return a.sample < b.sample; });
-    return true;
+    const int64_t lastEvent = events.empty() ? 0 : events.back().sample;
+    return lastEvent + static_cast<int64_t> (std::llround (settings.tailSeconds * settings.sampleRate)) + 1;
 }
 
 juce::AudioBuffer<float> render (TrumbelProcessor& processor,
@@ -31,9 +18,9 @@ juce::AudioBuffer<float> render (TrumbelProcessor& processor,
                                  const Settings& settings,
                                  const std::function<void (double)>& progress)
 {
-    const int64_t lastEvent = events.empty() ? 0 : events.back().sample;
-    const auto length = static_cast<int> (
-        lastEvent + static_cast<int64_t> (std::llround (settings.tailSeconds * settings.sampleRate)) + 1);
+    const int64_t fullLength = renderLength (events, settings);
+    jassert (fullLength <= std::numeric_limits<int>::max());
+    const auto length = static_cast<int> (fullLength);
     juce::AudioBuffer<float> output (2, length);
     juce::AudioBuffer<float> block (2, settings.blockSize);
     juce::MidiBuffer midi;
@@ -54,22 +41,18 @@ juce::AudioBuffer<float> render (TrumbelProcessor& processor,
     return output;
 }
 
-bool writeWav (const juce::AudioBuffer<float>& audio, double sampleRate, const juce::File& target)
+bool writeWav (const juce::AudioBuffer<float>& audio, double sampleRate, const juce::File& file)
 {
-    const juce::TemporaryFile temporary (target);
-    {
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::OutputStream> stream = temporary.getFile().createOutputStream();
-        auto writer = wav.createWriterFor (
-            stream,
-            juce::AudioFormatWriterOptions{}
-                .withSampleRate (sampleRate)
-                .withNumChannels (audio.getNumChannels())
-                .withSampleFormat (juce::AudioFormatWriterOptions::SampleFormat::floatingPoint)
-                .withBitsPerSample (32));
-        if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
-            return false;
-    }
-    return temporary.overwriteTargetFileWithTemporary();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::OutputStream> stream = file.createOutputStream();
+    auto writer = wav.createWriterFor (
+        stream,
+        juce::AudioFormatWriterOptions{}
+            .withSampleRate (sampleRate)
+            .withNumChannels (audio.getNumChannels())
+            .withSampleFormat (juce::AudioFormatWriterOptions::SampleFormat::floatingPoint)
+            .withBitsPerSample (32));
+    return writer != nullptr && writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples())
+        && writer->flush();
 }
 } // namespace offline

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MidiFileReader.h"
 #include "processor/TrumbelProcessor.h"
 
 #include <functional>
@@ -7,16 +8,6 @@
 /** Rendering MIDI through the processor offline, block by block, as a host would. */
 namespace offline
 {
-struct TimedNote
-{
-    int64_t sample; // position in the render
-    juce::MidiMessage message;
-};
-
-/** Every event of every track, at its sample position with the file's tempo changes
-    applied; nothing when the file cannot be read as MIDI. */
-bool readMidiFile (const juce::File& file, double sampleRate, std::vector<TimedNote>& events);
-
 struct Settings
 {
     double sampleRate = 48000.0;
@@ -24,14 +15,18 @@ struct Settings
     double tailSeconds = 2.0;
 };
 
+/** The number of frames from the start to the end of the tail after the last event. */
+int64_t renderLength (const std::vector<TimedNote>& events, const Settings& settings);
+
 /** Plays the events through the prepared processor into a stereo buffer that ends the tail
-    after the last event. Progress goes to the callback as a fraction. */
+    after the last event; its renderLength must fit an int. Progress goes to the callback
+    as a fraction. */
 juce::AudioBuffer<float> render (TrumbelProcessor& processor,
                                  const std::vector<TimedNote>& events,
                                  const Settings& settings,
                                  const std::function<void (double)>& progress = {});
 
-/** Writes a 32-bit float WAV through a temporary file, so that a failure never leaves a
-    partial file in place of a good one. */
-bool writeWav (const juce::AudioBuffer<float>& audio, double sampleRate, const juce::File& target);
+/** Writes a 32-bit float WAV into the file, which is expected to be empty; false when
+    that fails. */
+bool writeWav (const juce::AudioBuffer<float>& audio, double sampleRate, const juce::File& file);
 } // namespace offline

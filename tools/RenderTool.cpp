@@ -1,76 +1,78 @@
 // trumbel-render: plays a MIDI file through the processor and writes the sound to a WAV file.
 
-#include "OfflineRender.h"
+#include "KitFiles.h"
+#include "OutputTarget.h"
+#include "RegularFile.h"
+#include "RenderOptions.h"
+#include "ReplacingFile.h"
 #include "processor/RoomImpulse.h"
 
 #include <iostream>
 
 namespace
 {
-const char* const usage =
-    "Aufruf: trumbel-render --kit KIT --midi DATEI.mid --out DATEI.wav [--rate 48000] [--block 512]\n"
-    "                      [--set PARAMETER=WERT]... [--tail SEKUNDEN]\n"
-    "  KIT: eine .sfz-Datei oder ein Ordner mit kit.sfz\n";
-
-struct Options
-{
-    juce::File kit, midi, out;
-    offline::Settings settings;
-    juce::StringPairArray parameters{ false };
-};
-
-/** A usage error: German text, exit status 2. */
-struct UsageError
+/** A run that cannot be done as asked: German text, exit status 1. */
+struct RunError
 {
     juce::String message;
 };
 
-juce::File fileArgument (const juce::String& text)
+std::vector<offline::TimedNote> readEvents (const RenderOptions& options)
 {
-    return juce::File::getCurrentWorkingDirectory().getChildFile (text);
+    std::vector<offline::TimedNote> events;
+    juce::String problem;
+    if (! offline::readMidiFile (options.midi, options.settings.sampleRate, events, problem))
+        throw UsageError{ juce::String::fromUTF8 ("Die MIDI-Datei fehlt oder ist beschädigt: ")
+                          + options.midi.getFullPathName() + " (" + problem + ")" };
+    return events;
 }
 
-double numberArgument (const juce::String& name, const juce::String& text, double lowest, double highest)
+juce::String minutesText (double frames, double sampleRate)
 {
-    const auto trimmed = text.trim();
-    if (trimmed.isEmpty() || ! trimmed.containsOnly ("+-.0123456789eE") || trimmed.getDoubleValue() < lowest
-        || trimmed.getDoubleValue() > highest)
-        throw UsageError{ juce::String::fromUTF8 ("Ungültiger Wert für ") + name + ": " + text };
-    return trimmed.getDoubleValue();
+    return juce::String (frames / sampleRate / 60.0, 1).replaceCharacter ('.', ',');
 }
 
-Options parse (const juce::StringArray& args)
+/** The whole render is held in memory, so its length is bounded before anything is
+    allocated: a single late event in a file would otherwise ask for hours of audio. */
+void checkLength (const std::vector<offline::TimedNote>& events, const RenderOptions& options)
 {
-    Options options;
-    for (int i = 0; i < args.size(); i += 2)
-    {
-        const auto& name = args[i];
-        if (i + 1 >= args.size())
-            throw UsageError{ "Zu " + name + " fehlt der Wert." };
-        const auto& value = args[i + 1];
-        if (name == "--kit")
-            options.kit = fileArgument (value);
-        else if (name == "--midi")
-            options.midi = fileArgument (value);
-        else if (name == "--out")
-            options.out = fileArgument (value);
-        else if (name == "--rate")
-            options.settings.sampleRate = numberArgument (name, value, 8000.0, 384000.0);
-        else if (name == "--block")
-            options.settings.blockSize = static_cast<int> (numberArgument (name, value, 1.0, 65536.0));
-        else if (name == "--tail")
-            options.settings.tailSeconds = numberArgument (name, value, 0.0, 600.0);
-        else if (name == "--set" && value.containsChar ('='))
-            options.parameters.set (value.upToFirstOccurrenceOf ("=", false, false),
-                                    value.fromFirstOccurrenceOf ("=", false, false));
-        else
-            throw UsageError{ "Unbekannte Angabe: " + name + " " + value };
-    }
-    if (options.kit == juce::File() || options.midi == juce::File() || options.out == juce::File())
-        throw UsageError{ juce::String::fromUTF8 ("--kit, --midi und --out sind nötig.") };
-    if (options.kit.isDirectory())
-        options.kit = options.kit.getChildFile ("kit.sfz");
-    return options;
+    const auto& settings = options.settings;
+    const auto length = static_cast<double> (offline::renderLength (events, settings));
+    const double allowed = options.maxMinutes * 60.0 * settings.sampleRate;
+    if (length > allowed)
+        throw UsageError{ juce::String::fromUTF8 ("Die Aufnahme wäre ")
+                          + minutesText (length, settings.sampleRate)
+                          + juce::String::fromUTF8 (" Minuten lang; erlaubt sind höchstens ")
+                          + minutesText (allowed, settings.sampleRate)
+                          + " (mehr mit --max-minutes). Das letzte Ereignis der MIDI-Datei liegt so spät." };
+    if (length > std::numeric_limits<int>::max())
+        throw UsageError{
+            juce::String::fromUTF8 ("Die Aufnahme wäre ") + minutesText (length, settings.sampleRate)
+            + juce::String::fromUTF8 (" Minuten lang, zu lang für eine Berechnung im Speicher bei ")
+            + juce::String (settings.sampleRate, 0) + " Hz."
+        };
+}
+
+void requireKitFile (const juce::File& sfz)
+{
+    if (! sfz.exists() || sfz.isDirectory())
+        throw RunError{ "SFZ-Datei nicht gefunden: " + sfz.getFullPathName() };
+    if (! regularfile::isRegular (sfz))
+        throw RunError{ juce::String::fromUTF8 ("SFZ-Datei ist keine gewöhnliche Datei: ")
+                        + sfz.getFullPathName() };
+}
+
+/** The file to replace; never one that the render reads. */
+juce::File outputTarget (const RenderOptions& options)
+{
+    auto inputs = kitFiles (options.kit);
+    inputs.add (options.midi);
+    juce::String problem;
+    const auto target = outputtarget::resolve (options.out, inputs, problem);
+    if (target == juce::File())
+        throw UsageError{ juce::String::fromUTF8 ("Ungültige Ausgabe: ") + options.out.getFullPathName() + " "
+                          + problem + "." };
+    return target;
 }
 
 /** Checks every --set against the processor's parameters; the values are set after loading. */
@@ -85,9 +87,33 @@ std::vector<std::pair<juce::RangedAudioParameter*, float>>
             throw UsageError{ "Unbekannter Parameter: " + id };
         const auto& range = parameter->getNormalisableRange();
         values.emplace_back (parameter,
-                             static_cast<float> (numberArgument (id, requested[id], range.start, range.end)));
+                             static_cast<float> (strictNumber (id, requested[id], range.start, range.end)));
     }
     return values;
+}
+
+juce::String missingSamplesText (const drums::Kit& kit)
+{
+    return "Dem Kit fehlen " + juce::String (kit.missingSamples) + " von "
+        + juce::String (kit.missingSamples + static_cast<int> (kit.samples.size()))
+        + juce::String::fromUTF8 (" Samples (nicht gefunden oder nicht lesbar)");
+}
+
+/** Loads the kit; a kit with missing samples would render a different sound than asked
+    for, so it is refused unless the caller allows it. */
+std::shared_ptr<const drums::Kit> loadKit (TrumbelProcessor& processor, const RenderOptions& options)
+{
+    processor.selectKit (drums::infoForSfz (options.kit));
+    while (processor.loading)
+        juce::Thread::sleep (5);
+    const juce::ScopedLock lock (processor.stateLock);
+    if (processor.loadedKit == nullptr)
+        throw RunError{ processor.loadError };
+    if (processor.loadedKit->missingSamples > 0 && ! options.allowMissing)
+        throw RunError{ missingSamplesText (*processor.loadedKit)
+                        + juce::String::fromUTF8 ("; es wird nichts geschrieben. Mit --allow-missing "
+                                                  "wird ohne sie gerechnet.") };
+    return processor.loadedKit;
 }
 
 /** The room loads its impulse in the background; silence goes through until it is in use
@@ -113,35 +139,24 @@ juce::String decimal (double value) { return juce::String (value, 1).replaceChar
 
 int run (const juce::StringArray& args)
 {
-    const auto options = parse (args);
-    std::vector<offline::TimedNote> events;
-    if (! offline::readMidiFile (options.midi, options.settings.sampleRate, events))
-        throw UsageError{ juce::String::fromUTF8 ("Die MIDI-Datei fehlt oder ist beschädigt: ")
-                          + options.midi.getFullPathName() };
+    const auto options = parseRenderOptions (args);
+    const auto events = readEvents (options);
+    checkLength (events, options);
 
     TrumbelProcessor processor (juce::Array<drums::KitInfo>{});
     const auto values = parameterValues (processor, options.parameters);
-    if (! options.kit.existsAsFile())
-    {
-        std::cerr << "SFZ-Datei nicht gefunden: " << options.kit.getFullPathName() << "\n";
-        return 1;
-    }
-    processor.selectKit (drums::infoForSfz (options.kit));
-    while (processor.loading)
-        juce::Thread::sleep (5);
-    {
-        const juce::ScopedLock lock (processor.stateLock);
-        if (processor.loadedKit == nullptr)
-        {
-            std::cerr << processor.loadError << "\n";
-            return 1;
-        }
-    }
+    requireKitFile (options.kit);
+    const auto target = outputTarget (options);
+    const auto kit = loadKit (processor, options);
     for (const auto& [parameter, value] : values)
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 
     processor.prepareToPlay (options.settings.sampleRate, options.settings.blockSize);
     waitForRoom (processor, options.settings);
+
+    ReplacingFile output (target);
+    if (! output.isReady())
+        throw RunError{ "Die Ausgabedatei konnte nicht angelegt werden: " + target.getFullPathName() };
 
     const auto started = juce::Time::getMillisecondCounterHiRes();
     const bool showProgress =
@@ -161,33 +176,52 @@ int run (const juce::StringArray& args)
     if (showProgress)
         std::cerr << "\n";
 
-    if (! offline::writeWav (audio, options.settings.sampleRate, options.out))
-    {
-        std::cerr << "Die Ausgabedatei konnte nicht geschrieben werden: " << options.out.getFullPathName()
-                  << "\n";
-        return 1;
-    }
+    if (! offline::writeWav (audio, options.settings.sampleRate, output.file()) || ! output.commit())
+        throw RunError{ "Die Ausgabedatei konnte nicht geschrieben werden: " + target.getFullPathName() };
     const double audioSeconds = audio.getNumSamples() / options.settings.sampleRate;
     std::cerr << "Fertig: " << decimal (audioSeconds) << " s Audio in " << decimal (seconds)
               << " s gerechnet (" << decimal (audioSeconds / std::max (seconds, 1e-6))
               << "-fache Echtzeit).\n";
+    if (kit->missingSamples > 0)
+        std::cerr << "Achtung: " << missingSamplesText (*kit) << ".\n";
     return 0;
 }
 } // namespace
 
 int main (int argc, char** argv)
 {
-    const juce::ScopedJuceInitialiser_GUI juce;
-    juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-        args.add (juce::String::fromUTF8 (argv[i]));
     try
     {
+        const juce::ScopedJuceInitialiser_GUI juce;
+        juce::StringArray args;
+        for (int i = 1; i < argc; ++i)
+            args.add (juce::String::fromUTF8 (argv[i]));
         return run (args);
     }
     catch (const UsageError& error)
     {
-        std::cerr << error.message << "\n" << usage;
+        std::cerr << error.message << "\n" << renderUsage;
         return 2;
+    }
+    catch (const RunError& error)
+    {
+        std::cerr << error.message << "\n";
+        return 1;
+    }
+    catch (const std::bad_alloc&)
+    {
+        std::cerr << "Nicht genug Arbeitsspeicher für diese Aufnahme; eine kleinere --rate oder eine kürzere "
+                     "MIDI-Datei braucht weniger.\n";
+        return 1;
+    }
+    catch (const std::exception& error)
+    {
+        std::cerr << "Unerwarteter Fehler: " << error.what() << "\n";
+        return 1;
+    }
+    catch (...)
+    {
+        std::cerr << "Unerwarteter Fehler.\n";
+        return 1;
     }
 }

@@ -1,0 +1,85 @@
+#include "RenderOptions.h"
+
+#include <cmath>
+#include <regex>
+
+const char* const renderUsage =
+    "Aufruf: trumbel-render --kit KIT --midi DATEI.mid --out DATEI.wav [--rate 48000] [--block 512]\n"
+    "                      [--set PARAMETER=WERT]... [--tail SEKUNDEN] [--max-minutes 60]\n"
+    "                      [--allow-missing]\n"
+    "  KIT: eine .sfz-Datei oder ein Ordner mit kit.sfz\n"
+    "  --rate: 8000 bis 384000 Hz, --block: 16 bis 65536 Abtastwerte, --tail: 0 bis 600 s\n"
+    "  --max-minutes: längste erlaubte Aufnahme, 1 bis 600 Minuten (ohne Angabe 60)\n"
+    "  --allow-missing: auch rechnen, wenn Samples des Kits fehlen\n";
+
+namespace
+{
+juce::File fileArgument (const juce::String& text)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile (text);
+}
+
+int wholeNumber (const juce::String& option, const juce::String& text, int lowest, int highest)
+{
+    const double value = strictNumber (option, text, lowest, highest);
+    if (value != std::floor (value))
+        throw UsageError{ juce::String::fromUTF8 ("Ganze Zahl nötig für ") + option + ": " + text };
+    return static_cast<int> (value);
+}
+
+void setOption (RenderOptions& options, const juce::String& name, const juce::String& value)
+{
+    if (name == "--kit")
+        options.kit = fileArgument (value);
+    else if (name == "--midi")
+        options.midi = fileArgument (value);
+    else if (name == "--out")
+        options.out = fileArgument (value);
+    else if (name == "--rate")
+        options.settings.sampleRate = wholeNumber (name, value, 8000, 384000);
+    else if (name == "--block")
+        options.settings.blockSize = wholeNumber (name, value, 16, 65536);
+    else if (name == "--tail")
+        options.settings.tailSeconds = strictNumber (name, value, 0.0, 600.0);
+    else if (name == "--max-minutes")
+        options.maxMinutes = strictNumber (name, value, 1.0, 600.0);
+    else if (name == "--set" && value.containsChar ('='))
+        options.parameters.set (value.upToFirstOccurrenceOf ("=", false, false),
+                                value.fromFirstOccurrenceOf ("=", false, false));
+    else
+        throw UsageError{ "Unbekannte Angabe: " + name + " " + value };
+}
+} // namespace
+
+double strictNumber (const juce::String& option, const juce::String& text, double lowest, double highest)
+{
+    static const std::regex decimal (R"([+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?)");
+    const auto trimmed = text.trim().toStdString();
+    const double value = std::regex_match (trimmed, decimal) ? std::strtod (trimmed.c_str(), nullptr) : NAN;
+    if (! (value >= lowest && value <= highest))
+        throw UsageError{ juce::String::fromUTF8 ("Ungültiger Wert für ") + option + ": " + text
+                          + " (erlaubt: " + juce::String (lowest) + " bis " + juce::String (highest) + ")" };
+    return value;
+}
+
+RenderOptions parseRenderOptions (const juce::StringArray& args)
+{
+    RenderOptions options;
+    for (int i = 0; i < args.size(); ++i)
+    {
+        if (args[i] == "--allow-missing")
+        {
+            options.allowMissing = true;
+            continue;
+        }
+        if (i + 1 >= args.size())
+            throw UsageError{ "Zu " + args[i] + " fehlt der Wert." };
+        setOption (options, args[i], args[i + 1]);
+        ++i;
+    }
+    if (options.kit == juce::File() || options.midi == juce::File() || options.out == juce::File())
+        throw UsageError{ juce::String::fromUTF8 ("--kit, --midi und --out sind nötig.") };
+    if (options.kit.isDirectory())
+        options.kit = options.kit.getChildFile ("kit.sfz");
+    return options;
+}
