@@ -44,8 +44,11 @@ juce::String infoLine (const drums::Kit& kit)
 void TrumbelEditor::fillKitMenu()
 {
     kitBox.clear (juce::dontSendNotification);
+    // A kit without a name gets no item (a combo box item needs a text), but the later
+    // kits keep their IDs.
     for (int k = 0; k < processor.kits.size(); ++k)
-        kitBox.addItem (processor.kits.getReference (k).name, k + 1);
+        if (processor.kits.getReference (k).name.isNotEmpty())
+            kitBox.addItem (processor.kits.getReference (k).name, k + 1);
     const auto selected = processor.getSelectedKit();
     if (isOwnKitAvailable (selected))
     {

@@ -1,4 +1,5 @@
 #include "AllocationCounter.h"
+#include "JuceAssertions.h"
 #include "ProcessorFixture.h"
 
 #include <cmath>
@@ -224,6 +225,8 @@ TEST_F (ProcessorTest, SystemExclusiveAndBrokenEventsAreSkipped)
     auto midi = midiOf ({ { juce::MidiMessage::createSysExMessage (sysex, 300), 1 },
                           { juce::MidiMessage::noteOn (1, snare, uint8_t (127)), 2 } });
     midi.addEvent (truncated, 1, 3);
+    // JUCE's keyboard state reads every host event and objects to the truncated one.
+    const testsupport::ExpectedJuceAssertions truncatedEvent ("juce_MidiMessage.cpp");
     const auto output = render (*processor, 64, midi);
     EXPECT_EQ (firstSoundingSample (output), 2);
 }

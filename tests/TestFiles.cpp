@@ -4,9 +4,14 @@
 
 namespace testfiles
 {
+// A random name: tests that run in parallel processes would otherwise pick the same
+// "next free" folder, and one would delete it under the other.
 TempFolder::TempFolder()
-    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                  .getNonexistentChildFile ("trumbel-test", ""))
+    : folder (
+        juce::File::getSpecialLocation (juce::File::tempDirectory)
+            .getNonexistentChildFile (
+                "trumbel-test-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()),
+                ""))
 {
     folder.createDirectory();
 }

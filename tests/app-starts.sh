@@ -27,6 +27,14 @@ fresh_home() {
     mkdir -p "$home/.config"
 }
 
+# Where JUCE is built with its checks, a failed JUCE assertion in the program fails the run.
+check_log() {
+    if grep -q "JUCE Assertion failure" "$home/trumbel.log"; then
+        grep "JUCE Assertion failure" "$home/trumbel.log" >&2
+        fail "$1" "JUCE meldet eine verletzte Zusicherung."
+    fi
+}
+
 # Starts the program in the current home folder and waits for its window; it must stay up.
 start() {
     HOME=$home XDG_CONFIG_HOME=$home/.config "$app" > "$home/trumbel.log" 2>&1 &
@@ -39,6 +47,7 @@ start() {
     xdotool search --name '^Trumbel$' >/dev/null 2>&1 || fail "$1" "Das Programm hat kein Fenster geöffnet."
     sleep 2
     kill -0 "$pid" 2>/dev/null || fail "$1" "Das Programm hat sich beendet."
+    check_log "$1"
 }
 
 # Closes the window with its close button; the program ends and saves its state.
@@ -55,6 +64,7 @@ close() {
     kill -0 "$pid" 2>/dev/null && fail "$1" "Das Programm hat sich nach dem Schließen nicht beendet."
     wait "$pid" || fail "$1" "Das Programm endete mit einem Fehler."
     pid=
+    check_log "$1"
 }
 
 fresh_home
