@@ -138,7 +138,14 @@ int preprocess (const char* argument)
         std::cerr << "Datei nicht gefunden oder keine gewöhnliche Datei: " << file.getFullPathName() << "\n";
         return 1;
     }
-    std::cout << drums::preprocessSfz (file);
+    drums::LoadBudget budget;
+    std::cout << drums::preprocessSfz (file, budget);
+    if (budget.exhausted())
+    {
+        std::cerr << "Der Text ist hier abgeschnitten: die SFZ-Datei ist zu gross oder zu verschachtelt, um "
+                     "sie zu laden.\n";
+        return 1;
+    }
     return 0;
 }
 
