@@ -1,7 +1,8 @@
 #include "RenderOptions.h"
 
 #include <cmath>
-#include <regex>
+#include <cstdlib>
+#include <string>
 
 const char* const renderUsage =
     "Aufruf: trumbel-render --kit KIT --midi DATEI.mid --out DATEI.wav [--rate 48000] [--block 512]\n"
@@ -51,11 +52,40 @@ void setOption (RenderOptions& options, const juce::String& name, const juce::St
 }
 } // namespace
 
+size_t skipDigits (const std::string& text, size_t i)
+{
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+        ++i;
+    return i;
+}
+
+/** A plain decimal: an optional sign, digits with an optional point (at least one digit),
+    and an optional exponent with digits. No hexadecimal, nan, inf or trailing characters,
+    all of which strtod would take. */
+bool isPlainDecimal (const std::string& text)
+{
+    size_t i = text.size() > 0 && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+    const size_t integerEnd = skipDigits (text, i);
+    size_t end = integerEnd;
+    if (end < text.size() && text[end] == '.')
+        end = skipDigits (text, end + 1);
+    if (end == i || (end == i + 1 && text[i] == '.'))
+        return false;
+    if (end < text.size() && (text[end] == 'e' || text[end] == 'E'))
+    {
+        const size_t exponent =
+            end + 1 < text.size() && (text[end + 1] == '+' || text[end + 1] == '-') ? end + 2 : end + 1;
+        end = skipDigits (text, exponent);
+        if (end == exponent)
+            return false;
+    }
+    return end == text.size();
+}
+
 double strictNumber (const juce::String& option, const juce::String& text, double lowest, double highest)
 {
-    static const std::regex decimal (R"([+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?)");
     const auto trimmed = text.trim().toStdString();
-    const double value = std::regex_match (trimmed, decimal) ? std::strtod (trimmed.c_str(), nullptr) : NAN;
+    const double value = isPlainDecimal (trimmed) ? std::strtod (trimmed.c_str(), nullptr) : NAN;
     if (! (value >= lowest && value <= highest))
         throw UsageError{ juce::String::fromUTF8 ("Ungültiger Wert für ") + option + ": " + text
                           + " (erlaubt: " + juce::String (lowest) + " bis " + juce::String (highest) + ")" };
