@@ -1,3 +1,4 @@
+#include "JuceAssertions.h"
 #include "ProcessorFixture.h"
 #include "TimeLimit.h"
 
@@ -255,7 +256,8 @@ TEST_F (ProcessorTest, ValuesThatAreNoFiniteNumberKeepTheCurrentValueAndAreNever
         for (int i = 0; i < output.getNumSamples(); ++i)
             ASSERT_TRUE (std::isfinite (output.getSample (c, i)));
 
-    // A host may still set NaN; it is not saved either.
+    // A host may still set NaN (JUCE's parameter range objects to it); it is not saved either.
+    const testsupport::ExpectedJuceAssertions hostSetsNaN ("juce_NormalisableRange.h");
     processor->parameters.getParameter ("human")->setValueNotifyingHost (
         std::numeric_limits<float>::quiet_NaN());
     const auto saved = savedState (*processor);

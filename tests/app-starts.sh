@@ -28,9 +28,13 @@ fresh_home() {
 }
 
 # Where JUCE is built with its checks, a failed JUCE assertion in the program fails the run.
+# One is the machine's, not the program's: without a sound card there is no ALSA sequencer,
+# JUCE asserts on opening it, and the program runs on without MIDI devices.
 check_log() {
-    if grep -q "JUCE Assertion failure" "$home/trumbel.log"; then
-        grep "JUCE Assertion failure" "$home/trumbel.log" >&2
+    local failed
+    failed=$(grep "JUCE Assertion failure" "$home/trumbel.log" | grep -v "juce_Midi_linux.cpp" || true)
+    if [ -n "$failed" ]; then
+        echo "$failed" >&2
         fail "$1" "JUCE meldet eine verletzte Zusicherung."
     fi
 }
