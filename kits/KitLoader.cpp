@@ -176,7 +176,7 @@ private:
 
     // A merged opcode costs a table node besides its text; the weight keeps a few hundred
     // opcodes copied into a few hundred thousand regions from taking gigabytes.
-    static constexpr int64_t unitsPerMergedOpcode = 1024;
+    static constexpr int64_t unitsPerMergedOpcode = 128;
 
     LoadBudget& budget;
     OpcodeTable tables[region + 1];

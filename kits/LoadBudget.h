@@ -14,7 +14,7 @@ namespace drums
 class LoadBudget
 {
 public:
-    static constexpr int64_t defaultUnits = int64_t{ 1 } << 30;
+    static constexpr int64_t defaultUnits = int64_t{ 1 } << 28;
 
     explicit LoadBudget (std::function<bool()> cancelCheck = {}, int64_t units = defaultUnits);
 

@@ -1,7 +1,9 @@
 #include "kits/SfzPreprocessor.h"
 
 #include <algorithm>
+#include <bitset>
 #include <climits>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -17,6 +19,9 @@ constexpr int rawIncludeDepth = 5;
 // text geometrically; past this size the text is cut and the budget ends the work.
 constexpr size_t maxPreprocessedBytes = 64 * 1024 * 1024;
 constexpr int maxIncludes = 20000;
+
+// Passing over a define that cannot occur in a line still costs a step of the loop.
+constexpr int64_t unitsPerDefineSkipped = 4;
 
 // Opening a file costs more than its bytes; thousands of includes of an empty or
 // comment-only file must spend the budget too.
@@ -116,6 +121,15 @@ bool isUtf16 (const juce::MemoryBlock& data)
         && ((bytes[0] == 0xff && bytes[1] == 0xfe) || (bytes[0] == 0xfe && bytes[1] == 0xff));
 }
 
+void replaceNulBytes (juce::MemoryBlock& data)
+{
+    auto* const begin = static_cast<char*> (data.getData());
+    auto* const end = begin + data.getSize();
+    for (auto* nul = static_cast<char*> (std::memchr (begin, 0, data.getSize())); nul != nullptr;
+         nul = static_cast<char*> (std::memchr (nul, 0, static_cast<size_t> (end - nul))))
+        *nul = ' ';
+}
+
 /** The file's text as juce::File::loadFileAsString reads it, but no more than the size the
     file system gives (a kit may name a device such as /dev/zero, whose text never ends), and
     with NUL bytes read as spaces: they would silently end the text there. */
@@ -130,10 +144,7 @@ juce::String readText (const juce::File& file, LoadBudget& budget)
         return {};
     in.readIntoMemoryBlock (data, static_cast<ssize_t> (size));
     if (! isUtf16 (data))
-        std::replace (static_cast<char*> (data.getData()),
-                      static_cast<char*> (data.getData()) + data.getSize(),
-                      '\0',
-                      ' ');
+        replaceNulBytes (data);
     return juce::String::createStringFromData (data.getData(), static_cast<int> (data.getSize()));
 }
 
@@ -197,18 +208,31 @@ std::string replaceAll (const std::string& text, const std::string& name, const 
     return result;
 }
 
+/** The bytes that occur in the text, so that a define whose first byte is not among them
+    costs one look instead of a search of the line. */
+std::bitset<256> bytesIn (const std::string& text)
+{
+    std::bitset<256> present;
+    for (const char c : text)
+        present.set (static_cast<unsigned char> (c));
+    return present;
+}
+
 /** The line with every define applied in table order; empty when it outgrows the budget. */
 std::string expand (const juce::String& line, PreprocessState& state)
 {
     auto expanded = line.toStdString();
+    auto present = bytesIn (expanded);
     for (const auto& [name, value] : state.defines.inOrder())
     {
-        // Each define searches the whole line: a kit of many defines costs lines times defines.
-        if (! state.budget.spend (static_cast<int64_t> (expanded.size())))
+        // A kit of many defines costs lines times defines; a search costs the whole line.
+        const bool mayOccur = present.test (static_cast<unsigned char> (name.front()));
+        if (! state.budget.spend (mayOccur ? static_cast<int64_t> (expanded.size()) : unitsPerDefineSkipped))
             return {};
-        if (expanded.find (name) == std::string::npos)
+        if (! mayOccur || expanded.find (name) == std::string::npos)
             continue;
         expanded = replaceAll (expanded, name, value);
+        present = bytesIn (expanded);
         // Defines that contain each other's names can double the line with every step.
         if (expanded.size() > state.bytesLeft)
         {
