@@ -1,6 +1,7 @@
 #include "kits/KitDiscovery.h"
 
 #include "kits/RegularFile.h"
+#include "kits/ShallowJson.h"
 
 #include <algorithm>
 
@@ -29,50 +30,6 @@ constexpr juce::int64 maxMetadataBytes = 256 * 1024;
     nesting would use up the stack long before it ends. */
 constexpr int maxMetadataNesting = 16;
 
-/** Moves past a JSON string whose opening quote has been read, as JUCE's reader does: a
-    backslash takes the next character with it. */
-void skipJsonString (juce::String::CharPointerType& text, juce::juce_wchar quote)
-{
-    while (! text.isEmpty())
-    {
-        const auto c = text.getAndAdvance();
-        if (c == quote)
-            return;
-        if (c == '\\' && ! text.isEmpty())
-            text.getAndAdvance();
-    }
-}
-
-/** Whether JUCE's JSON reader can read the text without nesting deeper than the limit.
-    The text is walked as that reader walks it: strings in either quote, and after a minus
-    sign (and white space) one character taken as a digit, whatever it is; where the text
-    ends right there, the reader would read past its end. */
-bool isShallowJson (const juce::String& json)
-{
-    int depth = 0;
-    for (auto text = json.getCharPointer(); ! text.isEmpty();)
-    {
-        const auto c = text.getAndAdvance();
-        if (c == '"' || c == '\'')
-            skipJsonString (text, c);
-        else if (c == '[' || c == '{')
-        {
-            if (++depth > maxMetadataNesting)
-                return false;
-        }
-        else if (c == ']' || c == '}')
-            depth = std::max (0, depth - 1);
-        else if (c == '-')
-        {
-            text = text.findEndOfWhitespace();
-            if (text.isEmpty())
-                return false;
-            text.getAndAdvance();
-        }
-    }
-    return true;
-}
-
 /** Fills the descriptor from the kit folder's info.json, when it holds a JSON object. */
 void readMetadata (const juce::File& folder, KitInfo& kit)
 {
@@ -81,7 +38,7 @@ void readMetadata (const juce::File& folder, KitInfo& kit)
         return;
     const auto text =
         juce::String::createStringFromData (bytes->getData(), static_cast<int> (bytes->getSize()));
-    if (! isShallowJson (text))
+    if (! isShallowJson (text, maxMetadataNesting))
         return;
     const auto metadata = juce::JSON::parse (text);
     if (! metadata.isObject())

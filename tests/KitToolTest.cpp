@@ -117,6 +117,14 @@ TEST (KitTool, HostileKitFilesAreRefusedWithoutHangingCrashingOrWriting)
               return import ({ "--map", temp.write ("map.json", repeated ("[", 200000)).getFullPathName() });
           },
           "zu tief verschachtelt" },
+        { "a map whose nesting hides behind a minus and a quote",
+          [&]
+          {
+              xml (kick);
+              return import (
+                  { "--map", temp.write ("map.json", "[-\", " + repeated ("[", 200000)).getFullPathName() });
+          },
+          "zu tief verschachtelt" },
         { "a map as a FIFO",
           [&]
           {

@@ -1,6 +1,7 @@
 #include "UntrustedDocuments.h"
 
 #include "RegularFile.h"
+#include "kits/ShallowJson.h"
 
 #include <string_view>
 #include <vector>
@@ -137,32 +138,6 @@ private:
     }
 };
 
-/** The deepest level of brackets in JSON text, with strings quoted as JUCE's reader
-    quotes them (double or single quotes, backslash escapes). */
-int jsonDepth (std::string_view json)
-{
-    int depth = 0, deepest = 0;
-    char quote = 0;
-    for (size_t i = 0; i < json.size(); ++i)
-    {
-        const char c = json[i];
-        if (quote != 0)
-        {
-            if (c == '\\')
-                ++i;
-            else if (c == quote)
-                quote = 0;
-        }
-        else if (c == '"' || c == '\'')
-            quote = c;
-        else if (c == '[' || c == '{')
-            deepest = std::max (deepest, ++depth);
-        else if (c == ']' || c == '}')
-            depth = std::max (0, depth - 1);
-    }
-    return deepest;
-}
-
 std::optional<juce::String> readText (const juce::File& file, size_t maxBytes, juce::String& problem)
 {
     juce::MemoryBlock content;
@@ -194,7 +169,7 @@ std::optional<juce::var> readJson (const juce::File& file, size_t maxBytes, juce
     const auto text = readText (file, maxBytes, problem);
     if (! text)
         return std::nullopt;
-    if (jsonDepth (text->toStdString()) > maxNesting)
+    if (! drums::isShallowJson (*text, maxNesting))
     {
         problem = tooDeep;
         return std::nullopt;
