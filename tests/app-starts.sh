@@ -15,8 +15,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# Says what failed, with the end of the program's own output.
 fail() {
     echo "FEHLGESCHLAGEN ($1): $2" >&2
+    grep -v "BadAtom" "$home/trumbel.log" 2>/dev/null | tail -n 20 >&2
     exit 1
 }
 
@@ -39,18 +41,26 @@ check_log() {
     fi
 }
 
+# Waits up to 15 seconds for the program's window while the program runs.
+wait_for_window() {
+    for _ in $(seq 1 75); do
+        xdotool search --name '^Trumbel$' >/dev/null 2>&1 && return 0
+        kill -0 "$pid" 2>/dev/null || return 1
+        sleep 0.2
+    done
+    return 1
+}
+
 # Starts the program in the current home folder and waits for its window; it must stay up.
+# JUCE's wrapper replaces its first window with the final one right after showing it, so
+# the window is looked for again once the start has settled.
 start() {
     HOME=$home XDG_CONFIG_HOME=$home/.config "$app" > "$home/trumbel.log" 2>&1 &
     pid=$!
-    for _ in $(seq 1 75); do
-        xdotool search --name '^Trumbel$' >/dev/null 2>&1 && break
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.2
-    done
-    xdotool search --name '^Trumbel$' >/dev/null 2>&1 || fail "$1" "Das Programm hat kein Fenster geöffnet."
+    wait_for_window || fail "$1" "Das Programm hat kein Fenster geöffnet."
     sleep 2
     kill -0 "$pid" 2>/dev/null || fail "$1" "Das Programm hat sich beendet."
+    wait_for_window || fail "$1" "Das Fenster des Programms ist verschwunden."
     check_log "$1"
 }
 
