@@ -10,7 +10,11 @@ class TrumbelProcessor;
 
 /** The editor window: a fixed design of 1100 × 800 scaled to the window, with the header,
     the kit menu and view switch, the drum stage, nine channel cards and the master card,
-    and the drum keyboard. Every control is bound to its parameter. */
+    and the drum keyboard. Every control is bound to its parameter.
+
+    Where it lives: the controls, their layout and the view switch in TrumbelEditor.cpp;
+    the kit menu, the own kit's chooser and the information line in KitMenu.cpp; the
+    painting of the header and cards (Content) in EditorContent.cpp. */
 class TrumbelEditor : public juce::AudioProcessorEditor, public juce::ChangeListener
 {
 public:
@@ -52,6 +56,8 @@ public:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
     void setupKnob (Knob& knob, const juce::String& parameterId, const juce::String& tooltip);
+
+    // The kit menu (KitMenu.cpp).
     void fillKitMenu();
     void refreshKit();
     void chooseOwnKit();

@@ -12,8 +12,17 @@
 #include <optional>
 
 /** The instrument: parameters, the voice engine, kit selection with loading on a thread
-    of its own, and the block processing. The audio thread never allocates, never waits
-    for a lock and never frees a kit. */
+    of its own, and the block processing.
+
+    The audio thread never allocates and never frees a kit. The one lock it may wait for
+    is JUCE's inside `keyboardState`: merging the notes of clicks (stage, keyboard, play
+    buttons) into the block takes it, and the message thread holds it for as long as it
+    takes to add one note and tell the keyboard display. The kit hand-over is only ever
+    tried, never waited for.
+
+    Where it lives: construction, kit selection and loading in TrumbelProcessor.cpp; the
+    block processing, the room and the parameters' copy in BlockProcessing.cpp; the
+    parameters' layout in ParameterLayout.cpp; the saved state in PluginState.cpp. */
 class TrumbelProcessor : public juce::AudioProcessor
 {
 public:

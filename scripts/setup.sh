@@ -12,7 +12,7 @@ juce_dir="$root/third_party/juce"
 . "$root/scripts/debian-sid.sh"
 
 packages=(
-    build-essential cmake ninja-build pkg-config ccache dpkg-dev clang libclang-rt-14-dev xvfb xauth xdotool
+    build-essential cmake ninja-build pkg-config ccache dpkg-dev clang clang-format libclang-rt-14-dev xvfb xauth xdotool
     fonts-lato libjack-jackd2-dev jackd2 imagemagick
     libgtest-dev libgmock-dev libbenchmark-dev
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev

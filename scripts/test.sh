@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Sets up the machine, then builds and runs every test: in the normal build, again with
-# AddressSanitizer and UndefinedBehaviorSanitizer, the concurrency tests with
-# ThreadSanitizer, and short runs of the fuzzers, all in a virtual X server (Xvfb). Fails
-# when any test fails.
+# Sets up the machine, checks the formatting of the C++ files, then builds and runs every
+# test: in the normal build, again with AddressSanitizer and UndefinedBehaviorSanitizer,
+# the concurrency tests with ThreadSanitizer, and short runs of the fuzzers, all in a
+# virtual X server (Xvfb). Fails when any test fails.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/setup.sh"
 cd "$root"
+"$root/scripts/check-format.sh"
 
 # Tests that read the SFZ corpus beside the project fail here when it is missing, instead
 # of skipping as they do in a hand-run.

@@ -21,7 +21,13 @@ struct DrumGeo;
 
 /** The painted drum kit: thirteen pieces that name and play the note under the pointer
     and move with every note the engine plays. Everything is in the stage's own units,
-    1068 × 400; the editor scales the whole design. */
+    1068 × 400; the editor scales the whole design.
+
+    Where it lives: the kit, hit testing, notes and tooltips in DrumStage.cpp; the vector
+    drawing of the pieces in PieceRendering.cpp and of the room in BackgroundRendering.cpp;
+    the cached layers and paint() in LayerCache.cpp; motion, glow, hover and labels in
+    StageAnimation.cpp. One paint pass: paint() draws the cached background and pieces,
+    each moved by animationTransform(), then glow, hover, labels and the status line. */
 class DrumStage : public juce::Component, public juce::SettableTooltipClient, public juce::Timer
 {
 public:
@@ -58,6 +64,7 @@ public:
         float scale = 0.0f;
     };
 
+    // The kit shown, the pieces, hit testing and the notes of clicks (DrumStage.cpp).
     explicit DrumStage (TrumbelProcessor& owner);
     ~DrumStage() override;
 
@@ -85,6 +92,8 @@ public:
         no kit; empty while a kit plays without error. */
     juce::String statusText() const;
 
+    // Painting: the pieces (PieceRendering.cpp), the room (BackgroundRendering.cpp) and
+    // the layer cache (LayerCache.cpp).
     /** Paints one piece in its resting pose, in stage units, in the kit's finish. */
     void renderPiece (juce::Graphics& g, Piece piece) const;
     /** Paints the room, the floor, the rug, the stands and the light, in stage units. */
@@ -97,11 +106,14 @@ public:
                                                    const juce::String& name,
                                                    float scale,
                                                    const std::function<bool()>& abandoned);
+    // Motion and labels (StageAnimation.cpp).
     /** Where the label of a hit on the piece sits, for a text box of that width. */
     juce::Rectangle<float> labelBox (int piece, float width) const;
     /** How a piece's picture moves with its latest hit (at rest: not at all). */
     juce::AffineTransform animationTransform (Piece piece) const;
 
+    // Mouse and resizing in DrumStage.cpp, paint() in LayerCache.cpp, the animation
+    // timer in StageAnimation.cpp.
     void mouseMove (const juce::MouseEvent& event) override;
     void mouseExit (const juce::MouseEvent& event) override;
     void mouseDown (const juce::MouseEvent& event) override;
