@@ -183,13 +183,15 @@ void appendInclude (const juce::String& trimmedLine,
     out += '\n';
 }
 
+/** Reads the line's defines: kits put several on one line ("#define $A 1 #define $B 2").
+    Anything else after a define's value is ignored, as a value holds no white space. */
 void define (const juce::String& trimmedLine, PreprocessState& state)
 {
     juce::StringArray tokens;
     tokens.addTokens (trimmedLine, " \t", "");
     tokens.removeEmptyStrings();
-    if (tokens.size() >= 3)
-        state.defines.set (tokens[1], tokens[2]);
+    for (int i = 0; i + 2 < tokens.size() && tokens[i] == "#define"; i += 3)
+        state.defines.set (tokens[i + 1], tokens[i + 2]);
 }
 
 /** Every occurrence of name, left to right and not overlapping, replaced by value; in

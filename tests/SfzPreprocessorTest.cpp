@@ -54,6 +54,8 @@ TEST (SfzPreprocessor, DefinesReplaceCaseSensitivelyInTableOrder)
         { "\t #define K 5  \nKEY=K", "5EY=5\n" }, // also inside longer words
         { "#DEFINE K 5\nK", "#DEFINE K 5\nK\n" },
         { "#define $V 40 // velocity\nlovel=$V", "lovel=40\n" },
+        { "#define $LO 1 #define $HI 40\t#define $X\nx=$LO-$HI-$X", "x=1-40-$X\n" },
+        { "#define $LO 1 junk #define $HI 40\nx=$LO-$HI", "x=1-$HI\n" },
     });
 }
 
