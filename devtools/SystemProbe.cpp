@@ -21,8 +21,10 @@ int probeWav (const juce::File& file, double from, double to)
     if (reader == nullptr)
         return 1;
     const auto rate = reader->sampleRate;
-    const auto start = juce::jlimit<juce::int64> (0, reader->lengthInSamples, static_cast<juce::int64> (from * rate));
-    const auto end = juce::jlimit<juce::int64> (start, reader->lengthInSamples, static_cast<juce::int64> (to * rate));
+    const auto start =
+        juce::jlimit<juce::int64> (0, reader->lengthInSamples, static_cast<juce::int64> (from * rate));
+    const auto end =
+        juce::jlimit<juce::int64> (start, reader->lengthInSamples, static_cast<juce::int64> (to * rate));
     juce::AudioBuffer<float> audio (static_cast<int> (reader->numChannels), static_cast<int> (end - start));
     reader->read (&audio, 0, audio.getNumSamples(), start, true, true);
 
@@ -69,7 +71,9 @@ int savedKit (const juce::File& settings)
         {
             juce::MemoryBlock block;
             block.fromBase64Encoding (value->getStringAttribute ("val"));
-            if (const auto state = juce::AudioProcessor::getXmlFromBinary (block.getData(), static_cast<int> (block.getSize())))
+            if (const auto state =
+                    juce::AudioProcessor::getXmlFromBinary (block.getData(),
+                                                            static_cast<int> (block.getSize())))
             {
                 std::cout << "kitId=" << state->getStringAttribute ("kitId") << "\n";
                 return 0;
