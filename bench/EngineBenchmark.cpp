@@ -1,4 +1,5 @@
 #include "engine/Engine.h"
+#include "testsupport/MemoryKits.h"
 
 #include <benchmark/benchmark.h>
 
@@ -11,45 +12,38 @@ constexpr double sampleRate = 48000.0;
 constexpr int sampleFrames = 2 * 48000;
 
 // Decaying noise, so that the voices read real-looking data from memory.
-std::unique_ptr<drums::Sample> makeSample (uint32_t seed)
+std::vector<std::vector<float>> decayingNoise (uint32_t seed)
 {
-    auto sample = std::make_unique<drums::Sample>();
-    sample->sampleRate = sampleRate;
-    sample->buffer.setSize (2, sampleFrames + drums::Sample::silentTailFrames);
-    sample->buffer.clear();
+    std::vector<std::vector<float>> channels (2, std::vector<float> (sampleFrames));
     juce::Random random (seed);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < sampleFrames; ++i)
-            sample->buffer.setSample (c,
-                                      i,
-                                      (random.nextFloat() * 2.0f - 1.0f)
-                                          * std::exp (-static_cast<float> (i) / 20000.0f));
-    return sample;
+    for (auto& channel : channels)
+        for (size_t i = 0; i < channel.size(); ++i)
+            channel[i] = (random.nextFloat() * 2.0f - 1.0f) * std::exp (-static_cast<float> (i) / 20000.0f);
+    return channels;
 }
 
 /** One region on each of the 128 notes, spread over a few long stereo samples. */
 std::unique_ptr<drums::Kit> makeWideKit()
 {
-    auto kit = std::make_unique<drums::Kit>();
+    testsupport::KitBuilder kit;
     for (uint32_t s = 0; s < distinctSamples; ++s)
-        kit->samples.push_back (makeSample (s + 1));
+        kit.addSample (decayingNoise (s + 1), sampleRate);
     for (int note = 0; note < 128; ++note)
     {
         drums::Region region;
         region.loKey = region.hiKey = region.keyCenter = note;
         region.pan = static_cast<float> (note % 21 - 10) * 10.0f;
         region.sampleIndex = note % distinctSamples;
-        kit->regions.push_back (region);
+        kit.addRegion (region);
     }
-    drums::buildNoteTables (*kit);
-    return kit;
+    return kit.build();
 }
 
 /** Eight candidates on one note: a round robin of two, each with four random alternatives. */
 std::unique_ptr<drums::Kit> makeRoundRobinKit()
 {
-    auto kit = std::make_unique<drums::Kit>();
-    kit->samples.push_back (makeSample (1));
+    testsupport::KitBuilder kit;
+    kit.addSample (decayingNoise (1), sampleRate);
     for (int i = 0; i < 8; ++i)
     {
         drums::Region region;
@@ -60,10 +54,9 @@ std::unique_ptr<drums::Kit> makeRoundRobinKit()
         region.hiRand = region.loRand + 0.25f;
         region.group = 1;
         region.offBy = 2;
-        kit->regions.push_back (region);
+        kit.addRegion (region);
     }
-    drums::buildNoteTables (*kit);
-    return kit;
+    return kit.build();
 }
 
 void startAllVoices (drums::Engine& engine)

@@ -1,4 +1,5 @@
 #include "kits/KitDiscovery.h"
+#include "testsupport/TempFolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -8,25 +9,21 @@ namespace
     imported kit, written once per run. */
 struct ManyKits
 {
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("trumbel-bench-kits", "");
+    testsupport::TempFolder folder;
 
     explicit ManyKits (int count)
     {
         for (int n = 0; n < count; ++n)
         {
-            const auto kit = folder.getChildFile ("kit-" + juce::String (n));
-            kit.createDirectory();
-            kit.getChildFile ("kit.sfz").replaceWithText ("<region> key=36 sample=samples/kick.wav\n");
-            kit.getChildFile ("info.json")
-                .replaceWithText (R"({"id": "kit-)" + juce::String (n) + R"(", "name": "Kit )"
-                                  + juce::String (n) + R"(", "author": "Orvo Zuze", "license": "CC-BY-4.0",
+            const auto kit = "kit-" + juce::String (n) + "/";
+            folder.write (kit + "kit.sfz", "<region> key=36 sample=samples/kick.wav\n");
+            folder.write (kit + "info.json",
+                          R"({"id": "kit-)" + juce::String (n) + R"(", "name": "Kit )" + juce::String (n)
+                              + R"(", "author": "Orvo Zuze", "license": "CC-BY-4.0",
                                        "licenseUrl": "https://creativecommons.org/licenses/by/4.0/",
                                        "url": "https://www.orvo-zuze.example/", "finish": "birch"})");
         }
     }
-
-    ~ManyKits() { folder.deleteRecursively(); }
 };
 
 /** Discovery at the start of the program, on a folder of 3000 kits: every folder is
@@ -35,7 +32,7 @@ void discoverKits (benchmark::State& state)
 {
     const ManyKits kits (static_cast<int> (state.range (0)));
     for (auto _ : state)
-        benchmark::DoNotOptimize (drums::findKitsIn ({ kits.folder }));
+        benchmark::DoNotOptimize (drums::findKitsIn ({ kits.folder.root() }));
     state.SetItemsProcessed (state.iterations() * state.range (0));
 }
 BENCHMARK (discoverKits)->Arg (3000)->Unit (benchmark::kMillisecond);

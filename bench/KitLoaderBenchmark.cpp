@@ -1,7 +1,8 @@
 #include "kits/KitLoader.h"
+#include "testsupport/AudioFiles.h"
+#include "testsupport/TempFolder.h"
 
 #include <benchmark/benchmark.h>
-#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <chrono>
 
@@ -13,39 +14,23 @@ constexpr int framesPerFile = 131072; // 16-bit stereo: 512 KiB a file, 100 MiB 
 /** A kit of 200 distinct 16-bit stereo WAV files, written once per run. */
 struct GeneratedKit
 {
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("trumbel-bench-kit", "");
+    testsupport::TempFolder folder;
     juce::Array<juce::File> samples;
 
     GeneratedKit()
     {
-        folder.createDirectory();
         juce::String sfz;
-        juce::AudioBuffer<float> audio (2, framesPerFile);
-        juce::Random random (1);
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < framesPerFile; ++i)
-                audio.setSample (c, i, random.nextFloat() - 0.5f);
-
-        juce::WavAudioFormat wav;
+        const auto audio = testsupport::noise (2, framesPerFile, 0.5f, 1);
         for (int n = 0; n < fileCount; ++n)
         {
-            const auto file = folder.getChildFile ("hit" + juce::String (n) + ".wav");
-            std::unique_ptr<juce::OutputStream> stream = file.createOutputStream();
-            auto writer = wav.createWriterFor (stream,
-                                               juce::AudioFormatWriterOptions{}
-                                                   .withSampleRate (44100.0)
-                                                   .withNumChannels (2)
-                                                   .withBitsPerSample (16));
-            writer->writeFromAudioSampleBuffer (audio, 0, framesPerFile);
+            const auto file = folder.file ("hit" + juce::String (n) + ".wav");
+            testsupport::writeAudio (file, audio);
             samples.add (file);
             sfz << "<region> key=" << (n % 128) << " lovel=" << (n / 128 * 64 + 1)
                 << " sample=" << file.getFileName() << "\n";
         }
-        folder.getChildFile ("kit.sfz").replaceWithText (sfz);
+        folder.write ("kit.sfz", sfz);
     }
-
-    ~GeneratedKit() { folder.deleteRecursively(); }
 
     juce::int64 totalBytes() const
     {
@@ -85,7 +70,7 @@ void loadKitAgainstPlainRead (benchmark::State& state)
 {
     const auto& kit = generatedKit();
     drums::KitInfo info;
-    info.sfzFile = kit.folder.getChildFile ("kit.sfz");
+    info.sfzFile = kit.folder.file ("kit.sfz");
     double readSeconds = 0.0, loadSeconds = 0.0;
     for (auto _ : state)
     {

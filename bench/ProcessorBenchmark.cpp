@@ -1,7 +1,8 @@
 #include "processor/TrumbelProcessor.h"
+#include "testsupport/AudioFiles.h"
+#include "testsupport/TempFolder.h"
 
 #include <benchmark/benchmark.h>
-#include <juce_audio_formats/juce_audio_formats.h>
 
 namespace
 {
@@ -13,40 +14,21 @@ constexpr int sampleFrames = 10 * 48000;
 /** A kit of 64 notes over eight ten-second stereo samples, written once per run. */
 struct BenchmarkKit
 {
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("trumbel-bench-processor", "");
+    testsupport::TempFolder folder;
     drums::KitInfo info;
 
     BenchmarkKit()
     {
-        folder.createDirectory();
-        juce::AudioBuffer<float> audio (2, sampleFrames);
-        juce::Random random (3);
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < sampleFrames; ++i)
-                audio.setSample (c, i, (random.nextFloat() - 0.5f) * 0.1f);
-        juce::WavAudioFormat wav;
+        const auto audio = testsupport::noise (2, sampleFrames, 0.05f, 3);
         for (int s = 0; s < distinctSamples; ++s)
-        {
-            std::unique_ptr<juce::OutputStream> stream =
-                folder.getChildFile ("s" + juce::String (s) + ".wav").createOutputStream();
-            wav.createWriterFor (stream,
-                                 juce::AudioFormatWriterOptions{}
-                                     .withSampleRate (sampleRate)
-                                     .withNumChannels (2)
-                                     .withBitsPerSample (16))
-                ->writeFromAudioSampleBuffer (audio, 0, sampleFrames);
-        }
+            testsupport::writeAudio (folder.file ("s" + juce::String (s) + ".wav"), audio, { sampleRate });
         juce::String sfz;
         for (int v = 0; v < voices; ++v)
             sfz << "<region> key=" << (30 + v) << " pan=" << (v % 5 * 40 - 80) << " sample=s"
                 << (v % distinctSamples) << ".wav\n";
         info.id = info.name = "bench";
-        info.sfzFile = folder.getChildFile ("kit.sfz");
-        info.sfzFile.replaceWithText (sfz);
+        info.sfzFile = folder.write ("kit.sfz", sfz);
     }
-
-    ~BenchmarkKit() { folder.deleteRecursively(); }
 };
 
 const BenchmarkKit& benchmarkKit()

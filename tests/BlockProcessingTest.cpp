@@ -195,7 +195,7 @@ TEST_F (ProcessorTest, OutputStaysFiniteWhateverTheSamplesAndLevels)
     juce::String sfz;
     for (const auto& [key, value] : keyValues)
     {
-        writeConstant (folder.file ("kit/k" + juce::String (key) + ".wav"), value, 4800);
+        testsupport::writeConstantSample (folder.file ("kit/k" + juce::String (key) + ".wav"), value, 4800);
         sfz << "<region> key=" << key << " sample=k" << key << ".wav volume=1000\n";
     }
     drums::KitInfo kit;

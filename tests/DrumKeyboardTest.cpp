@@ -2,13 +2,13 @@
 #include "editor/Orvo.h"
 #include "kits/DrumVocabulary.h"
 
-#include "TestKits.h"
+#include "testsupport/MemoryKits.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-using testkits::kitMapping;
+using testsupport::kitMapping;
 
 struct Key
 {

@@ -1,7 +1,7 @@
 #include "stage/DrumStage.h"
 #include "processor/TrumbelProcessor.h"
 
-#include "TestKits.h"
+#include "testsupport/MemoryKits.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 
 namespace
 {
-using testkits::kitMapping;
+using testsupport::kitMapping;
 
 /** Every note a full kit has: all pieces present, every alternative mapped. */
 std::shared_ptr<drums::Kit> fullKit()

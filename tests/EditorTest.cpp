@@ -1,6 +1,6 @@
-#include "TestKits.h"
 #include "editor/TrumbelEditor.h"
 #include "processor/TrumbelProcessor.h"
+#include "testsupport/MemoryKits.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +62,7 @@ protected:
     {
         {
             const juce::ScopedLock lock (processor.stateLock);
-            processor.loadedKit = testkits::kitMapping (mapped);
+            processor.loadedKit = testsupport::kitMapping (mapped);
         }
         NoteOns heard;
         processor.keyboardState.addListener (&heard);

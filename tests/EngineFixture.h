@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TestKits.h"
 #include "engine/Engine.h"
+#include "testsupport/MemoryKits.h"
 
 #include <gtest/gtest.h>
 

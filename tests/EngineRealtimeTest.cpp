@@ -1,9 +1,9 @@
 #include "AllocationCounter.h"
 #include "EngineFixture.h"
 
-using testkits::constant;
-using testkits::KitBuilder;
-using testkits::regionOn;
+using testsupport::constant;
+using testsupport::KitBuilder;
+using testsupport::regionOn;
 
 // The note-on and render paths run on the audio thread: they must never allocate, also
 // when they steal voices, choke groups, rotate sequences and choose random regions.

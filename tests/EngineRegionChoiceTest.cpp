@@ -1,8 +1,8 @@
 #include "EngineFixture.h"
 
-using testkits::constant;
-using testkits::KitBuilder;
-using testkits::regionOn;
+using testsupport::constant;
+using testsupport::KitBuilder;
+using testsupport::regionOn;
 
 namespace
 {

@@ -1,9 +1,9 @@
 #include "EngineFixture.h"
 
-using testkits::constant;
-using testkits::KitBuilder;
-using testkits::ramp;
-using testkits::regionOn;
+using testsupport::constant;
+using testsupport::KitBuilder;
+using testsupport::ramp;
+using testsupport::regionOn;
 
 namespace
 {

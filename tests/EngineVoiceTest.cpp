@@ -4,9 +4,9 @@
 #include <cmath>
 #include <limits>
 
-using testkits::constant;
-using testkits::KitBuilder;
-using testkits::regionOn;
+using testsupport::constant;
+using testsupport::KitBuilder;
+using testsupport::regionOn;
 
 namespace
 {

@@ -2,8 +2,10 @@
 #include "DemoKit.h"
 #include "HydrogenSfz.h"
 #include "KitMetadata.h"
-#include "TestFiles.h"
 #include "engine/Engine.h"
+#include "testsupport/AudioFiles.h"
+#include "testsupport/DiskKits.h"
+#include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +14,7 @@
 
 namespace
 {
-using testfiles::TempFolder;
+using testsupport::TempFolder;
 
 enum class Layout
 {
@@ -107,7 +109,7 @@ juce::File writeHydrogenKit (const TempFolder& temp, Layout layout, const juce::
     {
         xml << instrumentXml (instrument, layout);
         for (const auto& layer : instrument.layers)
-            testfiles::writeAudio (temp.file (folder + "/" + layer.file), 1, 64);
+            testsupport::writeAudio (temp.file (folder + "/" + layer.file), 1, 64);
     }
     xml << "</instrumentList></drumkit_info>\n";
     temp.write (folder + "/drumkit.xml", xml);
@@ -136,7 +138,7 @@ Imported import (const juce::File& source, const juce::File& destination, const 
 std::unique_ptr<drums::Kit> loadImported (const juce::File& folder)
 {
     juce::String error;
-    auto kit = testfiles::load (folder.getChildFile ("kit.sfz"), error);
+    auto kit = testsupport::loadKitFile (folder.getChildFile ("kit.sfz"), error);
     EXPECT_NE (kit, nullptr) << error;
     return kit;
 }
@@ -284,7 +286,7 @@ TEST (HydrogenImport, FailuresExplainThemselvesAndLeaveNoKitFolder)
                                       "<drumkit_info><instrumentList><instrument><name>Kick</name>"
                                       "<filename>../secret.wav</filename>"
                                       "</instrument></instrumentList></drumkit_info>");
-    testfiles::writeAudio (temp.file ("secret.wav"), 1, 64);
+    testsupport::writeAudio (temp.file ("secret.wav"), 1, 64);
 
     struct Case
     {

@@ -1,11 +1,11 @@
 #include "kits/KitDiscovery.h"
 #include "HostileFiles.h"
-#include "TestFiles.h"
 #include "TimeLimit.h"
+#include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
-using testfiles::TempFolder;
+using testsupport::TempFolder;
 
 namespace
 {

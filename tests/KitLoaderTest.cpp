@@ -1,4 +1,6 @@
-#include "TestFiles.h"
+#include "testsupport/AudioFiles.h"
+#include "testsupport/DiskKits.h"
+#include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,15 +12,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using testfiles::channelValue;
-using testfiles::TempFolder;
-using testfiles::writeAudio;
+using testsupport::channelValue;
+using testsupport::TempFolder;
+using testsupport::writeAudio;
 
 namespace
 {
 std::unique_ptr<drums::Kit> loadText (const TempFolder& folder, const juce::String& sfz, juce::String& error)
 {
-    return testfiles::load (folder.write ("kit.sfz", sfz), error);
+    return testsupport::loadKitFile (folder.write ("kit.sfz", sfz), error);
 }
 } // namespace
 
@@ -214,7 +216,7 @@ TEST (KitLoader, RefusesTextsThatWouldTakeTooLongOrTooMuchMemory)
                                    {
                                        juce::String error;
                                        const auto kit =
-                                           testfiles::load (sfz, error, [&] { return c.cancel; });
+                                           testsupport::loadKitFile (sfz, error, [&] { return c.cancel; });
                                        return kit == nullptr ? error : juce::String ("loaded");
                                    });
         ASSERT_EQ (loading.wait_for (std::chrono::seconds (60)), std::future_status::ready)
@@ -230,9 +232,9 @@ TEST (KitLoader, FailsWithTheFourMessages)
     folder.file ("folder.sfz").createDirectory();
 
     juce::String error;
-    EXPECT_EQ (testfiles::load (folder.file ("nowhere.sfz"), error), nullptr);
+    EXPECT_EQ (testsupport::loadKitFile (folder.file ("nowhere.sfz"), error), nullptr);
     EXPECT_EQ (error, "SFZ-Datei nicht gefunden: " + folder.file ("nowhere.sfz").getFullPathName());
-    EXPECT_EQ (testfiles::load (folder.file ("folder.sfz"), error), nullptr);
+    EXPECT_EQ (testsupport::loadKitFile (folder.file ("folder.sfz"), error), nullptr);
     EXPECT_EQ (error, "SFZ-Datei nicht gefunden: " + folder.file ("folder.sfz").getFullPathName());
 
     const struct
@@ -269,7 +271,7 @@ TEST (KitLoader, AsksToCancelBeforeEachRegion)
     {
         int calls = 0;
         juce::String error;
-        const auto cancelled = testfiles::load (sfz, error, [&] { return ++calls == cancelAt; });
+        const auto cancelled = testsupport::loadKitFile (sfz, error, [&] { return ++calls == cancelAt; });
         if (cancelAt <= 4)
         {
             EXPECT_EQ (cancelled, nullptr);
@@ -321,11 +323,11 @@ TEST (KitLoader, SamplePathsMayClimbAndBeAbsolute)
     writeAudio (folder.file ("elsewhere/abs.wav"), 1, 10);
     juce::String error;
     const auto kit =
-        testfiles::load (folder.write ("Programs/kit.sfz",
-                                       "<region> key=38 sample=..\\Samples\\snare 1.wav volume=-3\n"
-                                       "<region> key=39 sample="
-                                           + folder.file ("elsewhere/abs.wav").getFullPathName()),
-                         error);
+        testsupport::loadKitFile (folder.write ("Programs/kit.sfz",
+                                                "<region> key=38 sample=..\\Samples\\snare 1.wav volume=-3\n"
+                                                "<region> key=39 sample="
+                                                    + folder.file ("elsewhere/abs.wav").getFullPathName()),
+                                  error);
     ASSERT_NE (kit, nullptr) << error;
     EXPECT_EQ (kit->regions.size(), 2u);
     EXPECT_EQ (kit->regions[0].volumeDb, -3.0f);

@@ -1,7 +1,7 @@
 #include "ProcessorFixture.h"
-#include "TestKits.h"
 #include "editor/TrumbelEditor.h"
 #include "kits/KitDiscovery.h"
+#include "testsupport/MemoryKits.h"
 
 namespace
 {
@@ -16,7 +16,7 @@ std::vector<int> itemIds (const juce::ComboBox& box)
 
 std::shared_ptr<drums::Kit> loadedKit (const drums::KitInfo& info, int missingSamples = 0)
 {
-    auto kit = testkits::kitMapping ({ 36, 38 });
+    auto kit = testsupport::kitMapping ({ 36, 38 });
     kit->info = info;
     kit->missingSamples = missingSamples;
     return kit;
@@ -164,7 +164,7 @@ TEST_F (KitMenuTest, ChannelsTheKitDoesNotPlayAreDimmed)
 {
     const auto processor = processorWith ({ "Alpha" });
     TrumbelEditor editor (*processor);
-    show (*processor, testkits::kitMapping ({ 36, 38, 42, 48, 43, 49, 51, 56 }));
+    show (*processor, testsupport::kitMapping ({ 36, 38, 42, 48, 43, 49, 51, 56 }));
     editor.refreshKit();
     for (size_t c = 0; c < 9; ++c)
     {

@@ -132,7 +132,7 @@ TEST_F (KitHandOverConcurrency, ClosingDuringALoadEndsItPromptly)
     juce::String sfz;
     for (int i = 0; i < 1500; ++i)
     {
-        writeConstant (folder.file ("big/s" + juce::String (i) + ".wav"), 0.1f, 64);
+        testsupport::writeConstantSample (folder.file ("big/s" + juce::String (i) + ".wav"), 0.1f, 64);
         sfz << "<region> key=" << (i % 128) << " sample=s" << i << ".wav\n";
     }
     drums::KitInfo big;

@@ -1,5 +1,5 @@
-#include "TestFiles.h"
 #include "ToolProcess.h"
+#include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +38,7 @@ juce::String describeTree (const juce::File& folder)
 
 TEST (KitTool, HostileKitFilesAreRefusedWithoutHangingCrashingOrWriting)
 {
-    testfiles::TempFolder temp;
+    testsupport::TempFolder temp;
     const auto source = temp.file ("hydrogen");
     const auto xml = [&] (const juce::String& instruments)
     {

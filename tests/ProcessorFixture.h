@@ -1,52 +1,22 @@
 #pragma once
 
-#include "TestFiles.h"
 #include "processor/TrumbelProcessor.h"
+#include "testsupport/DiskKits.h"
 
 #include <gtest/gtest.h>
 
-/** Kits on disk for the processor: each plays a two-channel sample of a constant value on
-    one key, so that levels can be read off the output. */
+/** Kits on disk for the processor (see testsupport::writeConstantKit), in a folder of the
+    test's own. */
 class ProcessorTest : public ::testing::Test
 {
 protected:
-    testfiles::TempFolder folder;
+    testsupport::TempFolder folder;
 
-    /** A kit folder with one region per (key, value) pair. */
     drums::KitInfo writeKit (const juce::String& name,
                              std::initializer_list<std::pair<int, float>> keyValues,
                              int frames = 48000)
     {
-        juce::String sfz;
-        for (const auto& [key, value] : keyValues)
-        {
-            const auto sample = "k" + juce::String (key) + ".wav";
-            writeConstant (folder.file (name + "/" + sample), value, frames);
-            sfz << "<region> key=" << key << " sample=" << sample << "\n";
-        }
-        drums::KitInfo kit;
-        kit.id = kit.name = name;
-        kit.sfzFile = folder.write (name + "/kit.sfz", sfz);
-        kit.builtIn = true;
-        return kit;
-    }
-
-    static void writeConstant (const juce::File& file, float value, int frames)
-    {
-        juce::WavAudioFormat wav;
-        file.getParentDirectory().createDirectory();
-        std::unique_ptr<juce::OutputStream> stream = file.createOutputStream();
-        auto writer = wav.createWriterFor (
-            stream,
-            juce::AudioFormatWriterOptions{}
-                .withSampleRate (48000.0)
-                .withNumChannels (2)
-                .withSampleFormat (juce::AudioFormatWriterOptions::SampleFormat::floatingPoint)
-                .withBitsPerSample (32));
-        juce::AudioBuffer<float> audio (2, frames);
-        for (int c = 0; c < 2; ++c)
-            juce::FloatVectorOperations::fill (audio.getWritePointer (c), value, frames);
-        writer->writeFromAudioSampleBuffer (audio, 0, frames);
+        return testsupport::writeConstantKit (folder, name, keyValues, frames);
     }
 
     static void waitForLoad (TrumbelProcessor& processor)

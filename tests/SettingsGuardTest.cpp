@@ -1,14 +1,14 @@
 #include "app/SettingsGuard.h"
 #include "HostileFiles.h"
-#include "TestFiles.h"
 #include "TimeLimit.h"
+#include "testsupport/TempFolder.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <gtest/gtest.h>
 
-using testfiles::TempFolder;
+using testsupport::TempFolder;
 
 namespace
 {

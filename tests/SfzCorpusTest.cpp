@@ -2,7 +2,9 @@
 // is there. The corpus holds only SFZ text, so the test writes a short audio file at
 // every sample path a program names, in a copy of the kit.
 
-#include "TestFiles.h"
+#include "testsupport/AudioFiles.h"
+#include "testsupport/DiskKits.h"
+#include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +57,7 @@ size_t provideSamples (const juce::File& program, const drums::SfzTables& tables
         const auto file = program.getParentDirectory().getChildFile (defaultPath + sample);
         EXPECT_TRUE (file.isAChildOf (sandbox)) << file.getFullPathName();
         if (file.isAChildOf (sandbox) && ! file.existsAsFile())
-            testfiles::writeAudio (file, 1, 8);
+            testsupport::writeAudio (file, 1, 8);
     }
     return playable;
 }
@@ -74,7 +76,7 @@ TEST (SfzCorpus, EveryProgramLoadsWithoutLosingARegion)
     int programsLoaded = 0;
     for (const auto& kitFolder : corpus.findChildFiles (juce::File::findDirectories, false))
     {
-        testfiles::TempFolder sandbox;
+        testsupport::TempFolder sandbox;
         const auto kitCopy = sandbox.file (kitFolder.getFileName());
         ASSERT_TRUE (kitFolder.copyDirectoryTo (kitCopy));
 
@@ -91,7 +93,7 @@ TEST (SfzCorpus, EveryProgramLoadsWithoutLosingARegion)
             const auto playable = provideSamples (program, tables, sandbox.root());
 
             juce::String error;
-            const auto kit = testfiles::load (program, error);
+            const auto kit = testsupport::loadKitFile (program, error);
             if (playable == 0)
             {
                 EXPECT_EQ (kit, nullptr);

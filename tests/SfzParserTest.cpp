@@ -1,4 +1,6 @@
-#include "TestFiles.h"
+#include "testsupport/AudioFiles.h"
+#include "testsupport/DiskKits.h"
+#include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +9,7 @@
 #include <functional>
 
 using drums::OpcodeTable;
-using testfiles::TempFolder;
+using testsupport::TempFolder;
 
 TEST (SfzParser, RegionsInheritTheLevelsInForceAndHeadersClearTheLevelsBelow)
 {
@@ -194,13 +196,13 @@ TEST (SfzParser, RegionOpcodesWithTheirDefaultsParseRulesAndClamps)
     };
 
     TempFolder folder;
-    testfiles::writeAudio (folder.file ("a.wav"), 1, 100);
+    testsupport::writeAudio (folder.file ("a.wav"), 1, 100);
     for (const auto& c : cases)
     {
         juce::String error;
-        const auto kit =
-            testfiles::load (folder.write ("kit.sfz", juce::String ("<region> sample=a.wav ") + c.opcodes),
-                             error);
+        const auto kit = testsupport::loadKitFile (
+            folder.write ("kit.sfz", juce::String ("<region> sample=a.wav ") + c.opcodes),
+            error);
         ASSERT_NE (kit, nullptr) << c.opcodes << ": " << error;
         ASSERT_EQ (kit->regions.size(), 1u);
         const auto& region = kit->regions[0];
@@ -212,15 +214,15 @@ TEST (SfzParser, RegionOpcodesWithTheirDefaultsParseRulesAndClamps)
 TEST (SfzParser, LabelsAndDefaultPathComeFromTheControlHeaders)
 {
     TempFolder folder;
-    testfiles::writeAudio (folder.file ("Samples/Kick/a.wav"), 1, 10);
-    testfiles::writeAudio (folder.file ("Samplesb.wav"), 1, 10);
+    testsupport::writeAudio (folder.file ("Samples/Kick/a.wav"), 1, 10);
+    testsupport::writeAudio (folder.file ("Samplesb.wav"), 1, 10);
     const auto kit = folder.write ("kit.sfz",
                                    "<control> label_key36=Kick drum label_key200=Lost label_key=Zero\n"
                                    "<region> key=36 sample=Kick\\a.wav label_key37=Not a control\n"
                                    "<control> default_path=Samples\\ label_key036=First\n"
                                    "<region> key=37 sample=nowhere.wav\n");
     juce::String error;
-    auto loaded = testfiles::load (kit, error);
+    auto loaded = testsupport::loadKitFile (kit, error);
     ASSERT_NE (loaded, nullptr) << error;
     EXPECT_EQ (loaded->noteLabels[36], "Kick drum") << "label_key36 sorts after label_key036";
     EXPECT_EQ (loaded->noteLabels[0], "Zero");
@@ -230,7 +232,7 @@ TEST (SfzParser, LabelsAndDefaultPathComeFromTheControlHeaders)
 
     // Without a trailing slash the default path is glued to the sample text.
     folder.write ("kit.sfz", "<control> default_path=Samples <region> key=36 sample=b.wav");
-    loaded = testfiles::load (kit, error);
+    loaded = testsupport::loadKitFile (kit, error);
     ASSERT_NE (loaded, nullptr) << error;
     EXPECT_EQ (loaded->samples.size(), 1u);
 }

@@ -1,8 +1,9 @@
-#include "TestFiles.h"
+#include "kits/SfzPreprocessor.h"
+#include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
-using testfiles::TempFolder;
+using testsupport::TempFolder;
 
 namespace
 {

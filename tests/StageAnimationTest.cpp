@@ -1,6 +1,6 @@
-#include "TestKits.h"
 #include "processor/TrumbelProcessor.h"
 #include "stage/DrumStage.h"
+#include "testsupport/MemoryKits.h"
 
 #include <gtest/gtest.h>
 
@@ -119,7 +119,7 @@ TEST_F (StageAnimationTest, OnlyMappedNotesAnimateAndNothingFromBefore)
     steps (1);
     EXPECT_EQ (motionOf (DrumStage::Snare).note, -1);
 
-    stage->setKit (testkits::kitMapping ({ 36, 53 }), "black", {});
+    stage->setKit (testsupport::kitMapping ({ 36, 53 }), "black", {});
     hit (53, 100);
     steps (1);
     EXPECT_GT (motionOf (DrumStage::Ride).swing, 0.0f); // the dimmed ride still swings and labels

@@ -1,9 +1,9 @@
 #include "Snapshots.h"
-#include "TestKits.h"
 #include "editor/TrumbelEditor.h"
 #include "processor/TrumbelProcessor.h"
 #include "stage/DrumStage.h"
 #include "stage/Finish.h"
+#include "testsupport/MemoryKits.h"
 
 #include <gtest/gtest.h>
 
@@ -111,9 +111,11 @@ TEST_F (StagePaintingTest, LayersAreRenderedAtTheScaleAndTheSameEveryTime)
 
 TEST_F (StagePaintingTest, AbsentPiecesAreDimmedAndTheCornersStayClear)
 {
-    stage.setKit (testkits::kitMapping ({ 36, 38, 42, 43, 47, 48, 49, 51, 52, 55, 56, 57 }), "black", "Kit");
+    stage.setKit (testsupport::kitMapping ({ 36, 38, 42, 43, 47, 48, 49, 51, 52, 55, 56, 57 }),
+                  "black",
+                  "Kit");
     const auto full = paintStage();
-    stage.setKit (testkits::kitMapping ({ 36, 38, 43, 47, 48, 49, 51, 52, 55, 57 }), "black", "Kit");
+    stage.setKit (testsupport::kitMapping ({ 36, 38, 43, 47, 48, 49, 51, 52, 55, 57 }), "black", "Kit");
     const auto lacking = paintStage();
 
     // Drawn at 0.22 over the background: the cowbell (no 56) and both hi-hat cymbals (no 42).
@@ -204,7 +206,7 @@ TEST_F (StageLayerCacheTest, AKitChangeWinsOverARenderStillUnderWay)
     paintFrame();
     editor.setSize (2200, 1600);
     paintFrame(); // starts rendering the black kit at scale 2
-    stage.setKit (testkits::kitMapping ({ 36 }), "red", "Neu");
+    stage.setKit (testsupport::kitMapping ({ 36 }), "red", "Neu");
     paintFrame(); // renders the red kit at once, at the scale the window needs
     EXPECT_FLOAT_EQ (stage.renderScale, 2.0f);
     const auto redKick = stage.layers[DrumStage::Kick].image;

@@ -1,8 +1,7 @@
 #include "DemoKit.h"
 
 #include "NewKitFolder.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "kits/AudioFileWriter.h"
 
 #include <cmath>
 #include <functional>
@@ -42,14 +41,7 @@ bool writeSample (const juce::File& file, const Piece& piece)
     for (int i = 0; i < frames; ++i)
         audio.setSample (0, i, piece.amplitude * piece.sound (i / sampleRate, random));
 
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::OutputStream> stream = file.createOutputStream();
-    auto writer = wav.createWriterFor (stream,
-                                       juce::AudioFormatWriterOptions{}
-                                           .withSampleRate (sampleRate)
-                                           .withNumChannels (1)
-                                           .withBitsPerSample (16));
-    return writer != nullptr && writer->writeFromAudioSampleBuffer (audio, 0, frames);
+    return drums::writeAudioFile (file, audio, { sampleRate, 16, false });
 }
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "editor/OrvoLookAndFeel.h"
 #include "processor/TrumbelProcessor.h"
 #include "stage/DrumStage.h"
+#include "testsupport/MemoryKits.h"
 
 namespace snapshots
 {
@@ -178,9 +179,8 @@ juce::Image stageAfterHits (const std::vector<std::pair<int, int>>& hits, int ho
 
 std::shared_ptr<const drums::Kit> sampleKit()
 {
-    auto kit = std::make_shared<drums::Kit>();
-    for (const int note : { 36, 37, 38, 40, 42, 44, 46, 43, 47, 48, 49, 51, 52, 53, 55, 56, 57, 59 })
-        kit->mappedNotes.set (static_cast<size_t> (note));
+    auto kit =
+        testsupport::kitMapping ({ 36, 37, 38, 40, 42, 44, 46, 43, 47, 48, 49, 51, 52, 53, 55, 56, 57, 59 });
     kit->noteLabels[38] = "Snare";
     return kit;
 }

@@ -1,6 +1,6 @@
-#include "TestKits.h"
+#include "MemoryKits.h"
 
-namespace testkits
+namespace testsupport
 {
 std::vector<float> constant (int frames, float value)
 {
@@ -60,4 +60,4 @@ std::shared_ptr<drums::Kit> kitMapping (std::initializer_list<int> notes)
         kit->mappedNotes.set (static_cast<size_t> (note));
     return kit;
 }
-} // namespace testkits
+} // namespace testsupport

@@ -7,7 +7,7 @@
 
 /** Kits held in memory, built from synthetic samples whose values make position, pitch
     and gain readable in the output. */
-namespace testkits
+namespace testsupport
 {
 std::vector<float> constant (int frames, float value);
 std::vector<float> ramp (int frames); // frame i holds i / frames
@@ -33,4 +33,4 @@ private:
 };
 /** A kit without samples that maps the notes, for views that only read the mapping. */
 std::shared_ptr<drums::Kit> kitMapping (std::initializer_list<int> notes);
-} // namespace testkits
+} // namespace testsupport
