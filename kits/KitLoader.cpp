@@ -196,6 +196,8 @@ private:
                 for (const auto& [name, value] : tables[inherited])
                     merged[name] = value;
             result.regions.push_back (std::move (merged));
+            result.defaultPaths.push_back (
+                text (tables[control], "default_path").replaceCharacter ('\\', '/'));
         }
         tables[region].clear();
     }
@@ -267,6 +269,16 @@ void readLabels (const OpcodeTable& controls, Kit& kit)
 //==============================================================================
 SfzTables parseSfz (const juce::String& text, LoadBudget& budget) { return HeaderScan (budget).run (text); }
 
+juce::String sampleText (const OpcodeTable& region)
+{
+    return text (region, "sample").replaceCharacter ('\\', '/');
+}
+
+juce::String samplePath (const SfzTables& tables, size_t region)
+{
+    return tables.defaultPaths[region] + sampleText (tables.regions[region]);
+}
+
 SfzTables parseSfz (const juce::String& text)
 {
     LoadBudget budget;
@@ -319,12 +331,17 @@ std::unique_ptr<Kit> loadKit (const KitInfo& info,
         return {};
     }
     readLabels (tables.control, *kit);
-    const auto defaultPath = text (tables.control, "default_path").replaceCharacter ('\\', '/');
     const auto sampleFolder = info.sfzFile.getParentDirectory();
 
     SampleDecoder decoder (*kit, sampleMemoryBudget);
+    for (size_t r = 0; r < tables.regions.size(); ++r)
+        if (sampleText (tables.regions[r]).isNotEmpty())
+            decoder.requestStart (sampleFolder.getChildFile (samplePath (tables, r)),
+                                  regionFrom (tables.regions[r]).offset);
+
+    // By the path with its default path: one name may stand for files in several folders.
     std::map<juce::String, int> sampleCache;
-    for (const auto& table : tables.regions)
+    for (size_t r = 0; r < tables.regions.size(); ++r)
     {
         if (cancelled && cancelled())
         {
@@ -332,17 +349,19 @@ std::unique_ptr<Kit> loadKit (const KitInfo& info,
             return {};
         }
 
-        const auto sampleText = text (table, "sample").replaceCharacter ('\\', '/');
-        if (sampleText.isEmpty() || sampleText.startsWithChar ('*'))
+        const auto& table = tables.regions[r];
+        const auto named = sampleText (table);
+        if (named.isEmpty() || named.startsWithChar ('*'))
             continue;
 
-        auto cached = sampleCache.find (sampleText);
+        const auto path = samplePath (tables, r);
+        auto cached = sampleCache.find (path);
         if (cached == sampleCache.end())
         {
-            const int index = decoder.decode (sampleFolder.getChildFile (defaultPath + sampleText));
+            const int index = decoder.decode (sampleFolder.getChildFile (path));
             if (index < 0)
                 ++kit->missingSamples;
-            cached = sampleCache.emplace (sampleText, index).first;
+            cached = sampleCache.emplace (path, index).first;
         }
         if (cached->second < 0)
             continue;

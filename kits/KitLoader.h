@@ -20,7 +20,18 @@ struct SfzTables
 {
     OpcodeTable control;
     std::vector<OpcodeTable> regions;
+    /** For each region, the default_path of the <control> header in force at its position:
+        kits give one <control> header per instrument, each with its own folder. */
+    std::vector<juce::String> defaultPaths;
 };
+
+/** The sample text of a region with backslashes as slashes: empty when it names none, and
+    beginning with "*" for a generated sound. */
+juce::String sampleText (const OpcodeTable& region);
+
+/** Where the sample of the region at the index lies, relative to the kit file's folder: the
+    default path in force there followed by the sample text. */
+juce::String samplePath (const SfzTables& tables, size_t region);
 
 /** Splits a preprocessed text into headers and opcodes and applies header inheritance.
     Every region's merged opcodes spend the budget; once it is spent the scan stops. */

@@ -38,13 +38,16 @@ std::string regularFileIdentity (const juce::File& file)
     return error ? std::string() : canonical.string();
 }
 
-/** At most the first 30 seconds; the sample rate is truncated to whole frames first. */
-int framesToDecode (const juce::AudioFormatReader& reader)
+/** At most 30 seconds after the latest start a region asks for; the sample rate is
+    truncated to whole frames first. */
+int framesToDecode (const juce::AudioFormatReader& reader, int64_t latestStart)
 {
     const double rate = reader.sampleRate;
     const auto wholeRate = rate > 0.0 ? static_cast<int64_t> (std::min (rate, 1.0e12)) : int64_t{ 0 };
-    return static_cast<int> (std::min<int64_t> (
-        { reader.lengthInSamples, maxSecondsPerSample * wholeRate, INT_MAX - Sample::silentTailFrames }));
+    const auto start = std::clamp<int64_t> (latestStart, 0, reader.lengthInSamples);
+    return static_cast<int> (std::min<int64_t> ({ reader.lengthInSamples,
+                                                  start + maxSecondsPerSample * wholeRate,
+                                                  INT_MAX - Sample::silentTailFrames }));
 }
 
 int channelsToDecode (const juce::AudioFormatReader& reader) { return reader.numChannels >= 2 ? 2 : 1; }
@@ -100,6 +103,15 @@ SampleDecoder::SampleDecoder (Kit& kitToFill, int64_t memoryBudget) : kit (kitTo
 {
 }
 
+void SampleDecoder::requestStart (const juce::File& file, int64_t frame)
+{
+    const auto identity = regularFileIdentity (file);
+    if (identity.empty())
+        return;
+    auto& latest = latestStarts[identity];
+    latest = std::max (latest, frame);
+}
+
 int SampleDecoder::decode (const juce::File& file)
 {
     const auto identity = regularFileIdentity (file);
@@ -112,7 +124,8 @@ int SampleDecoder::decode (const juce::File& file)
     if (reader == nullptr || reader->lengthInSamples <= 0)
         return decodedFiles[identity] = -1;
 
-    const int frames = framesToDecode (*reader);
+    const auto start = latestStarts.find (identity);
+    const int frames = framesToDecode (*reader, start == latestStarts.end() ? 0 : start->second);
     const int channels = channelsToDecode (*reader);
     claimedBytes += decodedBytes (frames, channels);
     if (overBudget())

@@ -22,6 +22,11 @@ class SampleDecoder
 public:
     SampleDecoder (Kit& kit, int64_t memoryBudget);
 
+    /** Notes that a region starts playing the file at the frame. The 30 seconds kept of a
+        file count from the latest such start, so that a region deep inside a long file
+        plays. Called for every region before any file is decoded. */
+    void requestStart (const juce::File& file, int64_t frame);
+
     /** The index of the file's sample in the kit, or -1 when it cannot be decoded or the
         budget is spent. */
     int decode (const juce::File& file);
@@ -35,6 +40,7 @@ private:
     const int64_t budget;
     int64_t claimedBytes = 0;
     std::map<std::string, int> decodedFiles; // by canonical path
+    std::map<std::string, int64_t> latestStarts; // by canonical path
 };
 
 /** "1,5 GB" or "300,0 MB": a memory size for the loader's messages. */

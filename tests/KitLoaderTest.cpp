@@ -75,6 +75,22 @@ TEST (KitLoader, KeepsAtMostThirtySecondsOfAFile)
     EXPECT_EQ (kit->samples[0]->buffer.getSample (0, 1439999), channelValue (0));
 }
 
+TEST (KitLoader, KeepsThirtySecondsAfterTheLatestStartAnyRegionAsksFor)
+{
+    TempFolder folder;
+    writeAudio (folder.file ("long.wav"), 1, 1000 * 70, 1000.0); // 70 s at 1 kHz
+    juce::String error;
+    const auto kit = loadText (folder,
+                               "<region> key=36 sample=long.wav\n"
+                               "<region> key=37 sample=./long.wav offset=35000\n"
+                               "<region> key=38 sample=long.wav offset=20000\n",
+                               error);
+    ASSERT_NE (kit, nullptr) << error;
+    ASSERT_EQ (kit->samples.size(), 1u);
+    EXPECT_EQ (kit->samples[0]->buffer.getNumSamples(), 65000 + 4);
+    EXPECT_EQ (kit->samples[0]->buffer.getSample (0, 64999), channelValue (0));
+}
+
 TEST (KitLoader, SharesSamplesAndCountsEachFailedSampleTextOnce)
 {
     TempFolder folder;
@@ -331,4 +347,28 @@ TEST (KitLoader, SamplePathsMayClimbAndBeAbsolute)
     ASSERT_NE (kit, nullptr) << error;
     EXPECT_EQ (kit->regions.size(), 2u);
     EXPECT_EQ (kit->regions[0].volumeDb, -3.0f);
+}
+
+TEST (KitLoader, EachControlHeaderSetsTheDefaultPathOfTheRegionsAfterIt)
+{
+    TempFolder folder;
+    writeAudio (folder.file ("kick/hit.wav"), 1, 10);
+    writeAudio (folder.file ("snare/hit.wav"), 1, 20);
+    juce::String error;
+    const auto kit = loadText (folder,
+                               "<control> default_path=kick\\ <region> key=36 sample=hit.wav\n"
+                               "<control> default_path=snare/ <region> key=38 sample=hit.wav\n"
+                               "<control> label_key40=Rim <region> key=40 sample=hit.wav\n",
+                               error);
+    ASSERT_NE (kit, nullptr) << error;
+    EXPECT_EQ (kit->missingSamples, 0);
+    ASSERT_EQ (kit->regions.size(), 3u);
+    const auto framesOf = [&kit] (size_t region)
+    {
+        const auto& sample = *kit->samples[static_cast<size_t> (kit->regions[region].sampleIndex)];
+        return sample.buffer.getNumSamples() - drums::Sample::silentTailFrames;
+    };
+    EXPECT_EQ (framesOf (0), 10);
+    EXPECT_EQ (framesOf (1), 20);
+    EXPECT_EQ (framesOf (2), 20) << "a later header without a default path keeps the one in force";
 }

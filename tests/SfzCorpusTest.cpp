@@ -42,19 +42,14 @@ juce::Array<juce::File> programsOf (const juce::File& kit)
 /** Writes a sample at every path that a region names and counts the regions that must load. */
 size_t provideSamples (const juce::File& program, const drums::SfzTables& tables, const juce::File& sandbox)
 {
-    const auto defaultPath = tables.control.count ("default_path") != 0
-        ? tables.control.at ("default_path").replaceCharacter ('\\', '/')
-        : juce::String();
     size_t playable = 0;
-    for (const auto& region : tables.regions)
+    for (size_t r = 0; r < tables.regions.size(); ++r)
     {
-        const auto found = region.find ("sample");
-        const auto sample =
-            found == region.end() ? juce::String() : found->second.replaceCharacter ('\\', '/');
+        const auto sample = drums::sampleText (tables.regions[r]);
         if (sample.isEmpty() || sample.startsWithChar ('*'))
             continue;
         ++playable;
-        const auto file = program.getParentDirectory().getChildFile (defaultPath + sample);
+        const auto file = program.getParentDirectory().getChildFile (drums::samplePath (tables, r));
         EXPECT_TRUE (file.isAChildOf (sandbox)) << file.getFullPathName();
         if (file.isAChildOf (sandbox) && ! file.existsAsFile())
             testsupport::writeAudio (file, 1, 8);

@@ -214,7 +214,7 @@ TEST (SfzParser, RegionOpcodesWithTheirDefaultsParseRulesAndClamps)
 TEST (SfzParser, LabelsAndDefaultPathComeFromTheControlHeaders)
 {
     TempFolder folder;
-    testsupport::writeAudio (folder.file ("Samples/Kick/a.wav"), 1, 10);
+    testsupport::writeAudio (folder.file ("Kick/a.wav"), 1, 10);
     testsupport::writeAudio (folder.file ("Samplesb.wav"), 1, 10);
     const auto kit = folder.write ("kit.sfz",
                                    "<control> label_key36=Kick drum label_key200=Lost label_key=Zero\n"
@@ -227,7 +227,7 @@ TEST (SfzParser, LabelsAndDefaultPathComeFromTheControlHeaders)
     EXPECT_EQ (loaded->noteLabels[36], "Kick drum") << "label_key36 sorts after label_key036";
     EXPECT_EQ (loaded->noteLabels[0], "Zero");
     EXPECT_EQ (loaded->noteLabels[37], "");
-    EXPECT_EQ (loaded->regions.size(), 1u) << "the last default path applies to every region";
+    EXPECT_EQ (loaded->regions.size(), 1u) << "a default path holds from its header on";
     EXPECT_EQ (loaded->missingSamples, 1);
 
     // Without a trailing slash the default path is glued to the sample text.

@@ -7,18 +7,12 @@
 juce::Array<juce::File> kitFiles (const juce::File& sfzFile)
 {
     const auto tables = drums::parseSfz (drums::preprocessSfz (sfzFile));
-    const auto path = [] (const drums::OpcodeTable& table, const char* name)
-    {
-        const auto found = table.find (name);
-        return found == table.end() ? juce::String() : found->second.replaceCharacter ('\\', '/');
-    };
-    const auto defaultPath = path (tables.control, "default_path");
     std::set<juce::String> samples; // many regions share a sample
-    for (const auto& region : tables.regions)
+    for (size_t r = 0; r < tables.regions.size(); ++r)
     {
-        const auto sample = path (region, "sample");
+        const auto sample = drums::sampleText (tables.regions[r]);
         if (sample.isNotEmpty() && ! sample.startsWithChar ('*'))
-            samples.insert (defaultPath + sample);
+            samples.insert (drums::samplePath (tables, r));
     }
 
     juce::Array<juce::File> files{ sfzFile };
