@@ -1,4 +1,7 @@
 #include "BenchmarkMidi.h"
+#include "kits/DrumVocabulary.h"
+
+namespace gm = drums::gm;
 
 namespace benchmarkmidi
 {
@@ -42,24 +45,24 @@ void grooveBar (Track& track, int bar, bool ride)
     {
         const int velocity = eighth % 2 == 0 ? 100 : 70;
         if (ride)
-            track.hit (at (eighth * 2), eighth % 4 == 0 ? 53 : 51, velocity);
+            track.hit (at (eighth * 2), eighth % 4 == 0 ? gm::rideBell : gm::ride, velocity);
         else if (openBar && eighth == 7)
-            track.hit (at (14), 46, 95);
+            track.hit (at (14), gm::hiHatOpen, 95);
         else
-            track.hit (at (eighth * 2), 42, velocity);
+            track.hit (at (eighth * 2), gm::hiHatClosed, velocity);
     }
     if (! ride && bar % 2 == 0 && bar > 0)
-        track.hit (at (0), 44, 80); // closes the open hi-hat of the bar before
-    track.hit (at (0), 36, 115);
-    track.hit (at (7), 36, 90);
-    track.hit (at (8), 36, 110);
-    track.hit (at (4), 38, 118);
-    track.hit (at (12), 38, 122);
+        track.hit (at (0), gm::hiHatPedal, 80); // closes the open hi-hat of the bar before
+    track.hit (at (0), gm::kick, 115);
+    track.hit (at (7), gm::kick, 90);
+    track.hit (at (8), gm::kick, 110);
+    track.hit (at (4), gm::snare, 118);
+    track.hit (at (12), gm::snare, 122);
     if (bar % 8 == 0)
-        track.hit (at (0), bar % 16 == 0 ? 49 : 57, 120);
+        track.hit (at (0), bar % 16 == 0 ? gm::crash1 : gm::crash2, 120);
     if (bar % 8 == 7)
         for (int i = 0; i < 4; ++i)
-            track.hit (at (12 + i), i < 2 ? 48 : (i == 2 ? 45 : 43), 100 + i * 5);
+            track.hit (at (12 + i), i < 2 ? gm::tom1 : (i == 2 ? gm::tom2Low : gm::floorTom), 100 + i * 5);
 }
 } // namespace
 
@@ -68,13 +71,16 @@ juce::MidiFile groove()
     Track track;
     for (int bar = 0; bar < 60; ++bar)
         grooveBar (track, bar, bar >= 24 && bar < 40);
-    track.hit (60 * 16 * sixteenth, 49, 127);
+    track.hit (60 * 16 * sixteenth, gm::crash1, 127);
     return track.file();
 }
 
 juce::MidiFile stress()
 {
-    constexpr int notes[] = { 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 49, 51, 53, 55, 59 };
+    constexpr int notes[] = { gm::kick,       gm::sidestick,   gm::snare,       gm::handclap,
+                              gm::snareRim,   gm::floorTomLow, gm::hiHatClosed, gm::floorTom,
+                              gm::hiHatPedal, gm::tom2Low,     gm::hiHatOpen,   gm::crash1,
+                              gm::ride,       gm::rideBell,    gm::splash,      gm::ride2 };
     Track track;
     for (int step = 0; step < 60 * 8; ++step)
         for (size_t i = 0; i < std::size (notes); ++i)

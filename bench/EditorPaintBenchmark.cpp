@@ -1,7 +1,10 @@
 #include "Snapshots.h"
+#include "kits/DrumVocabulary.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
+
+namespace gm = drums::gm;
 
 namespace
 {
@@ -16,7 +19,7 @@ void withGui (benchmark::State& state, const std::function<juce::Image()>& paint
 void keyboardAt2x (benchmark::State& state)
 {
     const auto kit = snapshots::sampleKit();
-    withGui (state, [&] { return snapshots::keyboard (kit, { 38 }, -1, 2.0f); });
+    withGui (state, [&] { return snapshots::keyboard (kit, { gm::snare }, -1, 2.0f); });
 }
 BENCHMARK (keyboardAt2x)->Unit (benchmark::kMillisecond);
 

@@ -1,9 +1,12 @@
 #include "engine/Engine.h"
+#include "kits/DrumVocabulary.h"
 #include "testsupport/MemoryKits.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+
+namespace gm = drums::gm;
 
 namespace
 {
@@ -47,7 +50,7 @@ std::unique_ptr<drums::Kit> makeRoundRobinKit()
     for (int i = 0; i < 8; ++i)
     {
         drums::Region region;
-        region.loKey = region.hiKey = region.keyCenter = 38;
+        region.loKey = region.hiKey = region.keyCenter = gm::snare;
         region.seqLength = 2;
         region.seqPosition = i / 4 + 1;
         region.loRand = static_cast<float> (i % 4) * 0.25f;
@@ -103,7 +106,7 @@ void noteOnWithEightCandidates (benchmark::State& state)
     engine->useKit (kit.get());
     engine->prepare (44100.0);
     for (auto _ : state)
-        engine->noteOn (38, 100);
+        engine->noteOn (gm::snare, 100);
     benchmark::DoNotOptimize (engine->voices[0].position);
 }
 BENCHMARK (noteOnWithEightCandidates);

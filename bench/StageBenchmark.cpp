@@ -1,7 +1,10 @@
+#include "kits/DrumVocabulary.h"
 #include "processor/TrumbelProcessor.h"
 #include "stage/DrumStage.h"
 
 #include <benchmark/benchmark.h>
+
+namespace gm = drums::gm;
 
 namespace
 {
@@ -76,7 +79,14 @@ void stageFrame (benchmark::State& state)
     for (auto _ : state)
     {
         if (groove && (step * 2) % 15 < 2)
-            for (const int note : { 36, 38, 42, 47, 48, 43, 49, 51 })
+            for (const int note : { gm::kick,
+                                    gm::snare,
+                                    gm::hiHatClosed,
+                                    gm::tom2,
+                                    gm::tom1,
+                                    gm::floorTom,
+                                    gm::crash1,
+                                    gm::ride })
             {
                 engine.hitVelocity[static_cast<size_t> (note)] = 100;
                 ++engine.hitCount[static_cast<size_t> (note)];

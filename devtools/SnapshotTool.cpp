@@ -1,11 +1,14 @@
 // trumbel-snapshots: writes PNG pictures of the editor's controls for review.
 
 #include "Snapshots.h"
+#include "kits/DrumVocabulary.h"
 #include "stage/DrumStage.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <iostream>
+
+namespace gm = drums::gm;
 
 namespace
 {
@@ -35,13 +38,20 @@ int main (int argc, char** argv)
         written = written
             && writePng (snapshots::keyboard (nullptr, {}, -1, scale),
                          folder.getChildFile ("keyboard-no-kit" + suffix))
-            && writePng (snapshots::keyboard (snapshots::sampleKit(), { 38, 42 }, 45, scale),
-                         folder.getChildFile ("keyboard-kit-pressed-hovered" + suffix))
+            && writePng (
+                      snapshots::keyboard (snapshots::sampleKit(), { gm::snare, gm::hiHatClosed }, 45, scale),
+                      folder.getChildFile ("keyboard-kit-pressed-hovered" + suffix))
             && writePng (snapshots::keyStates (scale), folder.getChildFile ("key-states" + suffix))
             && writePng (snapshots::controls (scale, true), folder.getChildFile ("controls" + suffix))
-            && writePng (snapshots::stageAfterHits ({ { 38, 127 }, { 49, 127 }, { 46, 100 } }, -1, scale),
+            && writePng (snapshots::stageAfterHits (
+                             { { gm::snare, 127 }, { gm::crash1, 127 }, { gm::hiHatOpen, 100 } },
+                             -1,
+                             scale),
                          folder.getChildFile ("stage-snare-crash-open-hihat" + suffix))
-            && writePng (snapshots::stageAfterHits ({ { 57, 120 }, { 90, 100 }, { 55, 110 } }, -1, scale),
+            && writePng (snapshots::stageAfterHits (
+                             { { gm::crash2, 120 }, { gm::crash2Choke, 100 }, { gm::splash, 110 } },
+                             -1,
+                             scale),
                          folder.getChildFile ("stage-choke-and-top-labels" + suffix))
             && writePng (snapshots::stageAfterHits ({}, DrumStage::Snare, scale),
                          folder.getChildFile ("stage-hover" + suffix));

@@ -4,9 +4,12 @@
 #include "editor/DrumKeyboard.h"
 #include "editor/Orvo.h"
 #include "editor/OrvoLookAndFeel.h"
+#include "kits/DrumVocabulary.h"
 #include "processor/TrumbelProcessor.h"
 #include "stage/DrumStage.h"
 #include "testsupport/MemoryKits.h"
+
+namespace gm = drums::gm;
 
 namespace snapshots
 {
@@ -120,17 +123,17 @@ juce::Image keyStates (float scale)
         {
             auto kit = std::make_shared<drums::Kit>();
             if (state > 0)
-                kit->mappedNotes.set (38).set (42);
+                kit->mappedNotes.set (gm::snare).set (gm::hiHatClosed);
             drumKeyboard.kit = withKit || state == 0 ? kit : nullptr;
             const auto x = static_cast<float> (column++ * 34 + 2);
-            drumKeyboard.drawWhiteNote (38,
+            drumKeyboard.drawWhiteNote (gm::snare,
                                         g,
                                         { x, 2.0f, 30.0f, 100.0f },
                                         state == 3,
                                         state == 2,
                                         juce::Colours::grey,
                                         orvo::navyTop);
-            drumKeyboard.drawBlackNote (42,
+            drumKeyboard.drawBlackNote (gm::hiHatClosed,
                                         g,
                                         { x + 6.0f, 112.0f, 18.0f, 100.0f },
                                         state == 3,
@@ -179,9 +182,25 @@ juce::Image stageAfterHits (const std::vector<std::pair<int, int>>& hits, int ho
 
 std::shared_ptr<const drums::Kit> sampleKit()
 {
-    auto kit =
-        testsupport::kitMapping ({ 36, 37, 38, 40, 42, 44, 46, 43, 47, 48, 49, 51, 52, 53, 55, 56, 57, 59 });
-    kit->noteLabels[38] = "Snare";
+    auto kit = testsupport::kitMapping ({ gm::kick,
+                                          gm::sidestick,
+                                          gm::snare,
+                                          gm::snareRim,
+                                          gm::hiHatClosed,
+                                          gm::hiHatPedal,
+                                          gm::hiHatOpen,
+                                          gm::floorTom,
+                                          gm::tom2,
+                                          gm::tom1,
+                                          gm::crash1,
+                                          gm::ride,
+                                          gm::china,
+                                          gm::rideBell,
+                                          gm::splash,
+                                          gm::cowbell,
+                                          gm::crash2,
+                                          gm::ride2 });
+    kit->noteLabels[gm::snare] = "Snare";
     return kit;
 }
 } // namespace snapshots

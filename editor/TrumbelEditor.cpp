@@ -4,6 +4,8 @@
 #include "kits/DrumVocabulary.h"
 #include "processor/TrumbelProcessor.h"
 
+namespace gm = drums::gm;
+
 namespace
 {
 constexpr int designWidth = 1100;
@@ -13,9 +15,11 @@ constexpr float playVelocity = 110.0f / 127.0f;
 /** The notes a channel's play button tries, in order. */
 const std::vector<int>& representativeNotes (int channel)
 {
-    static const std::vector<int> notes[] = { { 36 }, { 38 }, { 42 },
-                                              { 48 }, { 47 }, { 43 },
-                                              { 49 }, { 51 }, { 56, 39, 54, 31 } };
+    static const std::vector<int> notes[] = {
+        { gm::kick },   { gm::snare }, { gm::hiHatClosed },
+        { gm::tom1 },   { gm::tom2 },  { gm::floorTom },
+        { gm::crash1 }, { gm::ride },  { gm::cowbell, gm::handclap, gm::tambourine, gm::sticks }
+    };
     return notes[channel];
 }
 

@@ -30,14 +30,23 @@ constexpr std::array<int, lastTabledNote - firstTabledNote + 1> makeNoteChannels
         for (const int note : notes)
             table[static_cast<std::size_t> (note - firstTabledNote)] = channel;
     };
-    assign (0, { 35, 36 });
-    assign (1, { 37, 38, 40, 97 });
-    assign (2, { 42, 44, 46, 88 });
-    assign (3, { 48, 50 });
-    assign (4, { 45, 47, 92 });
-    assign (5, { 41, 43, 93 });
-    assign (6, { 49, 52, 55, 57, 89, 90, 94, 95, 96 });
-    assign (7, { 51, 53, 59, 91, 98 });
+    assign (0, { gm::kick2, gm::kick });
+    assign (1, { gm::sidestick, gm::snare, gm::snareRim, gm::snareOff });
+    assign (2, { gm::hiHatClosed, gm::hiHatPedal, gm::hiHatOpen, gm::hiHatHalfOpen });
+    assign (3, { gm::tom1, gm::tom1High });
+    assign (4, { gm::tom2Low, gm::tom2, gm::tomRim });
+    assign (5, { gm::floorTomLow, gm::floorTom, gm::floorTomRim });
+    assign (6,
+            { gm::crash1,
+              gm::china,
+              gm::splash,
+              gm::crash2,
+              gm::crash1Choke,
+              gm::crash2Choke,
+              gm::crash3,
+              gm::china2,
+              gm::chinaChoke });
+    assign (7, { gm::ride, gm::rideBell, gm::ride2, gm::rideChoke, gm::rideCrash });
     return table;
 }
 

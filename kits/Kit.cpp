@@ -1,7 +1,15 @@
 #include "kits/Kit.h"
 
+#include "kits/RegionFields.h"
+
 namespace drums
 {
+Region::Region()
+{
+    for (const auto& field : regionFields)
+        std::visit ([this] (const auto& slot) { this->*slot.member = slot.fallback; }, field.slot);
+}
+
 void buildNoteTables (Kit& kit)
 {
     for (size_t index = 0; index < kit.regions.size(); ++index)

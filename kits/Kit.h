@@ -24,29 +24,33 @@ struct KitInfo
     bool builtIn = false;
 };
 
-/** One playable zone of a kit; defaults are those of a region that sets no opcode. */
+/** One playable zone of a kit. A region constructed anew has the values of a region that
+    sets no opcode: the defaults in regionFields (kits/RegionFields.h), which also says which
+    opcode sets which member. */
 struct Region
 {
-    int32_t loKey = 0;
-    int32_t hiKey = 127;
-    int32_t loVel = 1;
-    int32_t hiVel = 127;
-    float loRand = 0.0f;
-    float hiRand = 1.0f;
-    int32_t seqLength = 1;
-    int32_t seqPosition = 1;
-    int32_t group = 0;
-    int32_t offBy = 0;
-    float volumeDb = 0.0f;
-    float pan = 0.0f;
-    float tuneCents = 0.0f;
-    float transpose = 0.0f;
-    int32_t keyCenter = 0;
-    float keyTrack = 100.0f;
-    float velTrack = 1.0f;
-    float releaseSeconds = 0.0f;
-    int64_t offset = 0;
-    bool onAttack = true;
+    Region();
+
+    int32_t loKey;
+    int32_t hiKey;
+    int32_t loVel;
+    int32_t hiVel;
+    float loRand;
+    float hiRand;
+    int32_t seqLength;
+    int32_t seqPosition;
+    int32_t group;
+    int32_t offBy;
+    float volumeDb;
+    float pan;
+    float tuneCents;
+    float transpose;
+    int32_t keyCenter;
+    float keyTrack;
+    float velTrack;
+    float releaseSeconds;
+    int64_t offset;
+    bool onAttack;
     int32_t sampleIndex = 0;
 };
 

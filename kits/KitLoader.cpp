@@ -1,13 +1,11 @@
 #include "kits/KitLoader.h"
 
-#include "kits/NumberText.h"
+#include "kits/RegionFields.h"
 #include "kits/SampleDecoder.h"
 
 #include <algorithm>
 #include <climits>
-#include <cmath>
 #include <cwctype>
-#include <limits>
 #include <string>
 
 namespace drums
@@ -25,23 +23,6 @@ int leadingInteger (const juce::String& text)
     for (; *c >= '0' && *c <= '9'; ++c)
         value = std::min<int64_t> (value * 10 + (*c - '0'), int64_t{ INT_MAX } + 1);
     return static_cast<int> (std::clamp<int64_t> (negative ? -value : value, INT_MIN, INT_MAX));
-}
-
-/** Truncates toward zero, clamping first: a cast of an out-of-range value is undefined. */
-template <typename Integer>
-Integer truncateClamped (float value)
-{
-    constexpr auto lowest = static_cast<double> (std::numeric_limits<Integer>::lowest());
-    // The largest double below the type's maximum plus one; exact for both int32 and int64.
-    constexpr auto highest = static_cast<double> (std::numeric_limits<Integer>::max() / 2 + 1) * 2.0;
-    const auto v = static_cast<double> (value);
-    if (std::isnan (v))
-        return 0;
-    if (v <= lowest)
-        return std::numeric_limits<Integer>::lowest();
-    if (v >= highest)
-        return std::numeric_limits<Integer>::max();
-    return static_cast<Integer> (v);
 }
 
 //==============================================================================
@@ -101,33 +82,6 @@ juce::String text (const OpcodeTable& table, const char* name)
 {
     const auto found = table.find (name);
     return found == table.end() ? juce::String() : found->second;
-}
-
-float number (const OpcodeTable& table, const char* name, float fallback)
-{
-    const auto value = text (table, name);
-    if (value.isEmpty())
-        return fallback;
-    const auto bounded = drums::withBoundedExponents (value.toStdString());
-    juce::CharPointer_UTF8 characters (bounded.c_str());
-    const double parsed = juce::CharacterFunctions::readDoubleValue (characters);
-    // "nan" reads as a number but means none; beyond the float range is infinite.
-    if (std::isnan (parsed))
-        return 0.0f;
-    if (std::abs (parsed) > static_cast<double> (std::numeric_limits<float>::max()))
-        return parsed > 0.0 ? std::numeric_limits<float>::infinity()
-                            : -std::numeric_limits<float>::infinity();
-    return static_cast<float> (parsed);
-}
-
-int32_t integer (const OpcodeTable& table, const char* name, int32_t fallback)
-{
-    return truncateClamped<int32_t> (number (table, name, static_cast<float> (fallback)));
-}
-
-int note (const OpcodeTable& table, const char* name, int fallback)
-{
-    return parseSfzNote (text (table, name), fallback);
 }
 
 //==============================================================================
@@ -219,38 +173,25 @@ private:
     }
 };
 
-Region regionFrom (const OpcodeTable& table)
+Region regionFrom (const OpcodeTable& opcodes)
 {
-    const int key = parseSfzNote (text (table, "key"), -1);
-    const bool keyGiven = key >= 0;
+    Region region;
+    // key= stands for a one-note range played at its own pitch; lokey, hikey, pitch_keycenter
+    // and pitch_keytrack still win over it. Without it the pitch centre is the lowest key as
+    // written, before the range is clamped.
+    const int key = parseSfzNote (text (opcodes, "key"), -1);
+    if (key >= 0)
+    {
+        region.loKey = region.hiKey = region.keyCenter = key;
+        region.keyTrack = 0.0f;
+    }
+    else
+        region.keyCenter = parseSfzNote (text (opcodes, "lokey"), region.loKey);
 
-    Region r;
-    r.loKey = note (table, "lokey", keyGiven ? key : 0);
-    r.hiKey = note (table, "hikey", keyGiven ? key : 127);
-    r.keyCenter = note (table, "pitch_keycenter", keyGiven ? key : r.loKey);
-    r.keyTrack = number (table, "pitch_keytrack", keyGiven ? 0.0f : 100.0f);
-    r.loVel = integer (table, "lovel", 1);
-    r.hiVel = integer (table, "hivel", 127);
-    r.loRand = number (table, "lorand", 0.0f);
-    r.hiRand = number (table, "hirand", 1.0f);
-    r.seqLength = std::max (1, integer (table, "seq_length", 1));
-    r.seqPosition = std::max (1, integer (table, "seq_position", 1));
-    r.group = integer (table, "group", 0);
-    r.offBy = integer (table, "off_by", 0);
-    // Beyond this a level turns into infinity and then NaN in the voice's gain glide.
-    r.volumeDb = std::clamp (number (table, "volume", 0.0f), -144.0f, 48.0f);
-    r.pan = std::clamp (number (table, "pan", 0.0f), -100.0f, 100.0f);
-    r.tuneCents = number (table, "tune", 0.0f);
-    r.transpose = number (table, "transpose", 0.0f);
-    r.velTrack = std::clamp (number (table, "amp_veltrack", 100.0f) / 100.0f, 0.0f, 1.0f);
-    r.releaseSeconds = number (table, "ampeg_release", 0.0f);
-    r.offset = truncateClamped<int64_t> (number (table, "offset", 0.0f));
-    const auto trigger = text (table, "trigger");
-    r.onAttack = trigger.isEmpty() || trigger.equalsIgnoreCase ("attack");
-
-    r.loKey = std::clamp (r.loKey, 0, 127);
-    r.hiKey = std::min (std::max (r.hiKey, r.loKey), 127);
-    return r;
+    for (const auto& field : regionFields)
+        readRegionField (field, text (opcodes, field.opcode), region);
+    region.hiKey = std::max (region.hiKey, region.loKey);
+    return region;
 }
 
 void readLabels (const OpcodeTable& controls, Kit& kit)

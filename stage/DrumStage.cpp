@@ -5,6 +5,8 @@
 #include "processor/TrumbelProcessor.h"
 #include "stage/StageGeometry.h"
 
+namespace gm = drums::gm;
+
 namespace
 {
 using namespace stage;
@@ -13,7 +15,9 @@ const char* const titles[] = { "China", "Ride", "Crash 2", "Splash", "Crash 1", 
                                "Tom 1", "Kick", "Cowbell", "Snare",  "HiHat",   "HiHat" };
 
 /** The note that decides whether the loaded kit has the piece. */
-constexpr int pieceNote[] = { 52, 51, 57, 55, 49, 43, 47, 48, 36, 56, 38, 42, 42 };
+constexpr int pieceNote[] = { gm::china,    gm::ride,        gm::crash2,     gm::splash, gm::crash1,
+                              gm::floorTom, gm::tom2,        gm::tom1,       gm::kick,   gm::cowbell,
+                              gm::snare,    gm::hiHatClosed, gm::hiHatClosed };
 
 constexpr DrumStage::Piece hitTestOrder[] = {
     DrumStage::HiHatTop, DrumStage::Snare,  DrumStage::Cowbell,  DrumStage::Kick,
@@ -206,40 +210,41 @@ int DrumStage::noteAt (juce::Point<float> point, bool alternative) const
     switch (piece)
     {
         case China:
-            return alternative ? ifMapped (96, 52) : 52;
+            return alternative ? ifMapped (gm::chinaChoke, gm::china) : gm::china;
         case Ride:
-            return alternative ? ifMapped (59, 51) : (in (rideGeo) < 0.26f ? ifMapped (53, 51) : 51);
+            return alternative ? ifMapped (gm::ride2, gm::ride)
+                               : (in (rideGeo) < 0.26f ? ifMapped (gm::rideBell, gm::ride) : gm::ride);
         case Crash2:
-            return alternative ? ifMapped (90, 57) : 57;
+            return alternative ? ifMapped (gm::crash2Choke, gm::crash2) : gm::crash2;
         case Splash:
-            return 55;
+            return gm::splash;
         case Crash1:
-            return alternative ? ifMapped (89, 49) : 49;
+            return alternative ? ifMapped (gm::crash1Choke, gm::crash1) : gm::crash1;
         case FloorTom:
-            return alternative ? ifMapped (41, 43) : 43;
+            return alternative ? ifMapped (gm::floorTomLow, gm::floorTom) : gm::floorTom;
         case Tom2:
-            return alternative ? ifMapped (45, 47) : 47;
+            return alternative ? ifMapped (gm::tom2Low, gm::tom2) : gm::tom2;
         case Tom1:
-            return alternative ? ifMapped (50, 48) : 48;
+            return alternative ? ifMapped (gm::tom1High, gm::tom1) : gm::tom1;
         case Kick:
-            return alternative ? ifMapped (35, 36) : 36;
+            return alternative ? ifMapped (gm::kick2, gm::kick) : gm::kick;
         case Cowbell:
-            return 56;
+            return gm::cowbell;
         case Snare:
         {
             const CymbalGeo head{ snareGeo.cx, snareGeo.cy, snareGeo.rx, snareGeo.ry, snareGeo.tilt };
             if (alternative)
-                return ifMapped (37, 38);
-            return in (head) > 0.8f && point.y < 296.0f ? ifMapped (40, 38) : 38;
+                return ifMapped (gm::sidestick, gm::snare);
+            return in (head) > 0.8f && point.y < 296.0f ? ifMapped (gm::snareRim, gm::snare) : gm::snare;
         }
         case HiHatTop:
             if (insidePedal (point))
-                return ifMapped (44, 42);
+                return ifMapped (gm::hiHatPedal, gm::hiHatClosed);
             if (alternative)
-                return ifMapped (88, 42);
-            return in (hihatGeo) > 0.72f ? ifMapped (46, 42) : 42;
+                return ifMapped (gm::hiHatHalfOpen, gm::hiHatClosed);
+            return in (hihatGeo) > 0.72f ? ifMapped (gm::hiHatOpen, gm::hiHatClosed) : gm::hiHatClosed;
         default:
-            return 42;
+            return gm::hiHatClosed;
     }
 }
 

@@ -1,7 +1,10 @@
 #include "editor/Orvo.h"
+#include "kits/DrumVocabulary.h"
 #include "processor/TrumbelProcessor.h"
 #include "stage/DrumStage.h"
 #include "stage/StageGeometry.h"
+
+namespace gm = drums::gm;
 
 namespace
 {
@@ -16,59 +19,66 @@ int pieceForNote (int note)
 {
     switch (note)
     {
-        case 35:
-        case 36:
+        case gm::kick2:
+        case gm::kick:
             return DrumStage::Kick;
-        case 37:
-        case 38:
-        case 40:
-        case 97:
+        case gm::sidestick:
+        case gm::snare:
+        case gm::snareRim:
+        case gm::snareOff:
             return DrumStage::Snare;
-        case 41:
-        case 43:
-        case 93:
+        case gm::floorTomLow:
+        case gm::floorTom:
+        case gm::floorTomRim:
             return DrumStage::FloorTom;
-        case 42:
-        case 44:
-        case 46:
-        case 88:
+        case gm::hiHatClosed:
+        case gm::hiHatPedal:
+        case gm::hiHatOpen:
+        case gm::hiHatHalfOpen:
             return DrumStage::HiHatTop;
-        case 45:
-        case 47:
-        case 92:
+        case gm::tom2Low:
+        case gm::tom2:
+        case gm::tomRim:
             return DrumStage::Tom2;
-        case 48:
-        case 50:
+        case gm::tom1:
+        case gm::tom1High:
             return DrumStage::Tom1;
-        case 49:
-        case 89:
-        case 94:
+        case gm::crash1:
+        case gm::crash1Choke:
+        case gm::crash3:
             return DrumStage::Crash1;
-        case 51:
-        case 53:
-        case 59:
-        case 91:
-        case 98:
+        case gm::ride:
+        case gm::rideBell:
+        case gm::ride2:
+        case gm::rideChoke:
+        case gm::rideCrash:
             return DrumStage::Ride;
-        case 52:
-        case 95:
-        case 96:
+        case gm::china:
+        case gm::china2:
+        case gm::chinaChoke:
             return DrumStage::China;
-        case 55:
+        case gm::splash:
             return DrumStage::Splash;
-        case 56:
+        case gm::cowbell:
             return DrumStage::Cowbell;
-        case 57:
-        case 90:
+        case gm::crash2:
+        case gm::crash2Choke:
             return DrumStage::Crash2;
         default:
             return -1;
     }
 }
 
-bool isChoke (int note) { return note == 89 || note == 90 || note == 91 || note == 96; }
+bool isChoke (int note)
+{
+    return note == gm::crash1Choke || note == gm::crash2Choke || note == gm::rideChoke
+        || note == gm::chinaChoke;
+}
 
-float hatOpening (int note) { return note == 46 ? 1.0f : (note == 88 ? 0.55f : 0.0f); }
+float hatOpening (int note)
+{
+    return note == gm::hiHatOpen ? 1.0f : (note == gm::hiHatHalfOpen ? 0.55f : 0.0f);
+}
 
 /** How a hit swings a piece: strength k, decay per step D, phase step P. */
 struct Swing

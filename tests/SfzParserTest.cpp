@@ -1,12 +1,14 @@
+#include "kits/RegionFields.h"
 #include "testsupport/AudioFiles.h"
 #include "testsupport/DiskKits.h"
 #include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
-#include <functional>
+#include <set>
 
 using drums::OpcodeTable;
 using testsupport::TempFolder;
@@ -101,98 +103,95 @@ TEST (SfzParser, NoteNamesAndNumbers)
         EXPECT_EQ (drums::parseSfzNote (c.text, -99), c.note) << "text: \"" << c.text << "\"";
 }
 
+/** The value of the region member that trumbel-kit writes under the name. */
+double fieldValue (const drums::Region& region, const juce::String& name)
+{
+    for (const auto& field : drums::regionFields)
+        if (name == field.name)
+            return std::visit ([&] (const auto& slot) { return static_cast<double> (region.*slot.member); },
+                               field.slot);
+    ADD_FAILURE() << "no region field " << name;
+    return std::nan ("");
+}
+
 TEST (SfzParser, RegionOpcodesWithTheirDefaultsParseRulesAndClamps)
 {
-    using Read = std::function<double (const drums::Region&)>;
-    const Read loKey = [] (auto&r) { return r.loKey; }, hiKey = [] (auto&r) { return r.hiKey; },
-               keyCenter = [] (auto&r) { return r.keyCenter; }, keyTrack = [] (auto&r) { return r.keyTrack; },
-               loVel = [] (auto&r) { return r.loVel; }, hiVel = [] (auto&r) { return r.hiVel; },
-               loRand = [] (auto&r) { return r.loRand; }, hiRand = [] (auto&r) { return r.hiRand; },
-               seqLength = [] (auto&r) { return r.seqLength; },
-               seqPosition = [] (auto&r) { return r.seqPosition; }, group = [] (auto&r) { return r.group; },
-               offBy = [] (auto&r) { return r.offBy; }, volume = [] (auto&r) { return r.volumeDb; },
-               pan = [] (auto&r) { return r.pan; }, tune = [] (auto&r) { return r.tuneCents; },
-               transpose = [] (auto&r) { return r.transpose; }, velTrack = [] (auto&r) { return r.velTrack; },
-               release = [] (auto&r) { return r.releaseSeconds; },
-               offset = [] (auto&r) { return static_cast<double> (r.offset); },
-               onAttack = [] (auto&r) { return r.onAttack ? 1.0 : 0.0; };
-
     const struct
     {
         const char* opcodes;
-        Read read;
+        const char* field;
         double expected;
     } cases[] = {
-        { "", loKey, 0 },
-        { "", hiKey, 127 },
-        { "", keyCenter, 0 },
-        { "", keyTrack, 100 },
-        { "key=38", loKey, 38 },
-        { "key=38", hiKey, 38 },
-        { "key=d2", keyCenter, 38 },
-        { "key=38", keyTrack, 0 },
-        { "key=38 lokey=36", loKey, 36 },
-        { "key=38 pitch_keycenter=60", keyCenter, 60 },
-        { "key=-1", keyTrack, 100 },
-        { "lokey=36 hikey=40", keyCenter, 36 },
-        { "lokey=36 hikey=40", keyTrack, 100 },
-        { "lokey=50 hikey=40", loKey, 50 },
-        { "lokey=50 hikey=40", hiKey, 50 },
-        { "lokey=-5", loKey, 0 },
-        { "lokey=-5", keyCenter, -5 },
-        { "hikey=200", hiKey, 127 },
-        { "lokey=300", hiKey, 127 },
-        { "lokey=x", loKey, 0 },
-        { "pitch_keytrack=50", keyTrack, 50 },
-        { "", loVel, 1 },
-        { "", hiVel, 127 },
-        { "lovel=001", loVel, 1 },
-        { "lovel=64.9", loVel, 64 },
-        { "hivel=-3.5", hiVel, -3 },
-        { "lovel=1e20", loVel, INT_MAX },
-        { "lovel=-1e20", loVel, INT_MIN },
-        { "lovel=inf", loVel, INT_MAX },
-        { "lovel=", loVel, 1 },
-        { "", loRand, 0 },
-        { "", hiRand, 1 },
-        { "lorand=0.25 hirand=0.5", loRand, 0.25 },
-        { "lorand=0.25 hirand=0.5", hiRand, 0.5 },
-        { "", seqLength, 1 },
-        { "seq_length=4", seqLength, 4 },
-        { "seq_length=0", seqLength, 1 },
-        { "seq_position=-2", seqPosition, 1 },
-        { "seq_position=3", seqPosition, 3 },
-        { "group=2 off_by=3", group, 2 },
-        { "group=2 off_by=3", offBy, 3 },
-        { "", group, 0 },
-        { "volume=-3", volume, -3 },
-        { "volume=2.5dB", volume, 2.5 },
-        { "volume=loud", volume, 0 },
-        { "volume=nan", volume, 0 },
-        { "tune=1e39", tune, HUGE_VAL },
-        { "tune=1e99999999999", tune, HUGE_VAL },
-        { "tune=-2e99999999999", tune, -HUGE_VAL },
-        { "tune=3e-99999999999", tune, 0 },
-        { "tune=2e00000000000001", tune, 20 },
-        { "volume=771", volume, 48 },
-        { "volume=-1e39", volume, -144 },
-        { "pan=-40", pan, -40 },
-        { "pan=150", pan, 100 },
-        { "pan=-1e30", pan, -100 },
-        { "tune=-12.5", tune, -12.5 },
-        { "transpose=1.5", transpose, 1.5 },
-        { "", velTrack, 1 },
-        { "amp_veltrack=50", velTrack, 0.5 },
-        { "amp_veltrack=150", velTrack, 1 },
-        { "amp_veltrack=-20", velTrack, 0 },
-        { "", release, 0 },
-        { "ampeg_release=0.25", release, 0.25 },
-        { "offset=1000.7", offset, 1000 },
-        { "offset=1e30", offset, static_cast<double> (INT64_MAX) },
-        { "", onAttack, 1 },
-        { "trigger=ATTACK", onAttack, 1 },
-        { "trigger=release", onAttack, 0 },
-        { "trigger=", onAttack, 1 },
+        { "", "loKey", 0 },
+        { "", "hiKey", 127 },
+        { "", "keyCenter", 0 },
+        { "", "keyTrack", 100 },
+        { "key=38", "loKey", 38 },
+        { "key=38", "hiKey", 38 },
+        { "key=d2", "keyCenter", 38 },
+        { "key=38", "keyTrack", 0 },
+        { "key=38 lokey=36", "loKey", 36 },
+        { "key=38 pitch_keycenter=60", "keyCenter", 60 },
+        { "key=-1", "keyTrack", 100 },
+        { "lokey=36 hikey=40", "keyCenter", 36 },
+        { "lokey=36 hikey=40", "keyTrack", 100 },
+        { "lokey=50 hikey=40", "loKey", 50 },
+        { "lokey=50 hikey=40", "hiKey", 50 },
+        { "lokey=-5", "loKey", 0 },
+        { "lokey=-5", "keyCenter", -5 },
+        { "hikey=200", "hiKey", 127 },
+        { "lokey=300", "hiKey", 127 },
+        { "lokey=x", "loKey", 0 },
+        { "pitch_keytrack=50", "keyTrack", 50 },
+        { "", "loVel", 1 },
+        { "", "hiVel", 127 },
+        { "lovel=001", "loVel", 1 },
+        { "lovel=64.9", "loVel", 64 },
+        { "hivel=-3.5", "hiVel", -3 },
+        { "lovel=1e20", "loVel", INT_MAX },
+        { "lovel=-1e20", "loVel", INT_MIN },
+        { "lovel=inf", "loVel", INT_MAX },
+        { "lovel=", "loVel", 1 },
+        { "", "loRand", 0 },
+        { "", "hiRand", 1 },
+        { "lorand=0.25 hirand=0.5", "loRand", 0.25 },
+        { "lorand=0.25 hirand=0.5", "hiRand", 0.5 },
+        { "", "seqLength", 1 },
+        { "seq_length=4", "seqLength", 4 },
+        { "seq_length=0", "seqLength", 1 },
+        { "seq_position=-2", "seqPosition", 1 },
+        { "seq_position=3", "seqPosition", 3 },
+        { "group=2 off_by=3", "group", 2 },
+        { "group=2 off_by=3", "offBy", 3 },
+        { "", "group", 0 },
+        { "volume=-3", "volumeDb", -3 },
+        { "volume=2.5dB", "volumeDb", 2.5 },
+        { "volume=loud", "volumeDb", 0 },
+        { "volume=nan", "volumeDb", 0 },
+        { "tune=1e39", "tuneCents", HUGE_VAL },
+        { "tune=1e99999999999", "tuneCents", HUGE_VAL },
+        { "tune=-2e99999999999", "tuneCents", -HUGE_VAL },
+        { "tune=3e-99999999999", "tuneCents", 0 },
+        { "tune=2e00000000000001", "tuneCents", 20 },
+        { "volume=771", "volumeDb", 48 },
+        { "volume=-1e39", "volumeDb", -144 },
+        { "pan=-40", "pan", -40 },
+        { "pan=150", "pan", 100 },
+        { "pan=-1e30", "pan", -100 },
+        { "tune=-12.5", "tuneCents", -12.5 },
+        { "transpose=1.5", "transpose", 1.5 },
+        { "", "velTrack", 1 },
+        { "amp_veltrack=50", "velTrack", 0.5 },
+        { "amp_veltrack=150", "velTrack", 1 },
+        { "amp_veltrack=-20", "velTrack", 0 },
+        { "", "releaseSeconds", 0 },
+        { "ampeg_release=0.25", "releaseSeconds", 0.25 },
+        { "offset=1000.7", "offset", 1000 },
+        { "offset=1e30", "offset", static_cast<double> (INT64_MAX) },
+        { "", "onAttack", 1 },
+        { "trigger=ATTACK", "onAttack", 1 },
+        { "trigger=release", "onAttack", 0 },
+        { "trigger=", "onAttack", 1 },
     };
 
     TempFolder folder;
@@ -206,8 +205,25 @@ TEST (SfzParser, RegionOpcodesWithTheirDefaultsParseRulesAndClamps)
         ASSERT_NE (kit, nullptr) << c.opcodes << ": " << error;
         ASSERT_EQ (kit->regions.size(), 1u);
         const auto& region = kit->regions[0];
-        EXPECT_EQ (c.read (region), c.expected) << "opcodes: " << c.opcodes;
+        EXPECT_EQ (fieldValue (region, c.field), c.expected) << "opcodes: " << c.opcodes;
         EXPECT_TRUE (0 <= region.loKey && region.loKey <= region.hiKey && region.hiKey <= 127) << c.opcodes;
+    }
+
+    for (const auto& field : drums::regionFields)
+        EXPECT_TRUE (std::any_of (std::begin (cases),
+                                  std::end (cases),
+                                  [&] (const auto& c) { return juce::String (c.field) == field.name; }))
+            << field.opcode << " has no case";
+}
+
+TEST (SfzParser, RegionFieldsNameEachOpcodeOnceInTheLowerCaseTheHeaderScanStores)
+{
+    std::set<juce::String> opcodes, names;
+    for (const auto& field : drums::regionFields)
+    {
+        EXPECT_EQ (juce::String (field.opcode), juce::String (field.opcode).toLowerCase());
+        EXPECT_TRUE (opcodes.insert (field.opcode).second) << field.opcode << " twice";
+        EXPECT_TRUE (names.insert (field.name).second) << field.name << " twice";
     }
 }
 

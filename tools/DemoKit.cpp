@@ -2,9 +2,12 @@
 
 #include "NewKitFolder.h"
 #include "kits/AudioFileWriter.h"
+#include "kits/DrumVocabulary.h"
 
 #include <cmath>
 #include <functional>
+
+namespace gm = drums::gm;
 
 namespace
 {
@@ -58,21 +61,21 @@ bool writeDemoKit (const juce::File& destination, juce::String& error)
     // Two velocity layers on kick and snare, a round robin of two on each snare layer and
     // the usual hi-hat choke: the kit's rules are all there, in a few kilobytes.
     const Piece pieces[] = {
-        { "kick-soft.wav", 36, "lovel=1 hivel=80", 0.5, 0.4f, kick },
-        { "kick-hard.wav", 36, "lovel=81 hivel=127", 0.6, 0.8f, kick },
-        { "snare-soft-1.wav", 38, "lovel=1 hivel=80 seq_length=2 seq_position=1", 0.3, 0.4f, snare },
-        { "snare-soft-2.wav", 38, "lovel=1 hivel=80 seq_length=2 seq_position=2", 0.3, 0.4f, snare },
-        { "snare-hard-1.wav", 38, "lovel=81 hivel=127 seq_length=2 seq_position=1", 0.4, 0.8f, snare },
-        { "snare-hard-2.wav", 38, "lovel=81 hivel=127 seq_length=2 seq_position=2", 0.4, 0.8f, snare },
-        { "hihat-closed.wav", 42, "group=1", 0.15, 0.8f, cymbal (0.025) },
-        { "hihat-pedal.wav", 44, "group=1", 0.1, 0.65f, cymbal (0.015) },
-        { "hihat-open.wav", 46, "group=1 off_by=1 ampeg_release=0.08", 0.9, 0.7f, cymbal (0.25) },
-        { "tom-high.wav", 48, "", 0.6, 0.8f, tom (260.0, 190.0, 0.2) },
-        { "tom-mid.wav", 47, "", 0.7, 0.8f, tom (200.0, 140.0, 0.24) },
-        { "tom-floor.wav", 43, "", 0.8, 0.8f, tom (150.0, 100.0, 0.3) },
-        { "crash.wav", 49, "", 2.0, 0.7f, cymbal (0.6) },
+        { "kick-soft.wav", gm::kick, "lovel=1 hivel=80", 0.5, 0.4f, kick },
+        { "kick-hard.wav", gm::kick, "lovel=81 hivel=127", 0.6, 0.8f, kick },
+        { "snare-soft-1.wav", gm::snare, "lovel=1 hivel=80 seq_length=2 seq_position=1", 0.3, 0.4f, snare },
+        { "snare-soft-2.wav", gm::snare, "lovel=1 hivel=80 seq_length=2 seq_position=2", 0.3, 0.4f, snare },
+        { "snare-hard-1.wav", gm::snare, "lovel=81 hivel=127 seq_length=2 seq_position=1", 0.4, 0.8f, snare },
+        { "snare-hard-2.wav", gm::snare, "lovel=81 hivel=127 seq_length=2 seq_position=2", 0.4, 0.8f, snare },
+        { "hihat-closed.wav", gm::hiHatClosed, "group=1", 0.15, 0.8f, cymbal (0.025) },
+        { "hihat-pedal.wav", gm::hiHatPedal, "group=1", 0.1, 0.65f, cymbal (0.015) },
+        { "hihat-open.wav", gm::hiHatOpen, "group=1 off_by=1 ampeg_release=0.08", 0.9, 0.7f, cymbal (0.25) },
+        { "tom-high.wav", gm::tom1, "", 0.6, 0.8f, tom (260.0, 190.0, 0.2) },
+        { "tom-mid.wav", gm::tom2, "", 0.7, 0.8f, tom (200.0, 140.0, 0.24) },
+        { "tom-floor.wav", gm::floorTom, "", 0.8, 0.8f, tom (150.0, 100.0, 0.3) },
+        { "crash.wav", gm::crash1, "", 2.0, 0.7f, cymbal (0.6) },
         { "ride.wav",
-          51,
+          gm::ride,
           "",
           1.5,
           0.8f,

@@ -1,10 +1,13 @@
 #include "DrumNoteMapping.h"
 
 #include "UntrustedDocuments.h"
+#include "kits/DrumVocabulary.h"
 
 #include <algorithm>
 #include <array>
 #include <bitset>
+
+namespace gm = drums::gm;
 
 namespace
 {
@@ -20,48 +23,48 @@ struct NameRule
 const std::vector<NameRule>& nameRules()
 {
     static const std::vector<NameRule> rules = {
-        { { "clap" }, { 39 } },
-        { { "cowbell" }, { 56 } },
-        { { "tamb" }, { 54 } },
-        { { "agogo", "high" }, { 67, 68 } },
-        { { "agogo" }, { 68, 67 } },
-        { { "hat", "pedal" }, { 44 } },
-        { { "hat", "foot" }, { 44 } },
-        { { "hat", "semi" }, { 88 } },
-        { { "hat", "half" }, { 88 } },
-        { { "hat", "open" }, { 46, 88 } },
-        { { "hat" }, { 42 } },
-        { { "side", "stick" }, { 37 } },
-        { { "rim", "click" }, { 37 } },
-        { { "rim" }, { 40 } },
-        { { "snare" }, { 38, 40, 97 } },
-        { { "kick" }, { 36, 35 } },
-        { { "bass", "drum" }, { 36, 35 } },
-        { { "bassdrum" }, { 36, 35 } },
-        { { "floor" }, { 43, 41 } },
-        { { "tom", "high" }, { 48, 50, 47 } },
-        { { "tom", "mid" }, { 47, 45, 48 } },
-        { { "tom", "low" }, { 43, 41, 45 } },
-        { { "tom" }, { 48, 47, 45, 43, 50, 41 } },
-        { { "crash", "choke" }, { 89, 90 } },
-        { { "ride", "choke" }, { 91 } },
-        { { "china", "choke" }, { 96 } },
-        { { "bell" }, { 53 } },
-        { { "ride" }, { 51, 59, 98 } },
-        { { "china" }, { 52, 95 } },
-        { { "splash" }, { 55 } },
-        { { "crash" }, { 49, 57, 94 } },
-        { { "shaker" }, { 82 } },
-        { { "triangle" }, { 81, 80 } },
-        { { "conga" }, { 63, 62, 64 } },
-        { { "bongo" }, { 60, 61 } },
-        { { "timbale" }, { 65, 66 } },
-        { { "clave" }, { 75 } },
-        { { "block" }, { 76, 77 } },
-        { { "cabasa" }, { 69 } },
-        { { "maraca" }, { 70 } },
-        { { "guiro" }, { 73, 74 } },
-        { { "stick" }, { 31 } },
+        { { "clap" }, { gm::handclap } },
+        { { "cowbell" }, { gm::cowbell } },
+        { { "tamb" }, { gm::tambourine } },
+        { { "agogo", "high" }, { gm::agogoHigh, gm::agogoLow } },
+        { { "agogo" }, { gm::agogoLow, gm::agogoHigh } },
+        { { "hat", "pedal" }, { gm::hiHatPedal } },
+        { { "hat", "foot" }, { gm::hiHatPedal } },
+        { { "hat", "semi" }, { gm::hiHatHalfOpen } },
+        { { "hat", "half" }, { gm::hiHatHalfOpen } },
+        { { "hat", "open" }, { gm::hiHatOpen, gm::hiHatHalfOpen } },
+        { { "hat" }, { gm::hiHatClosed } },
+        { { "side", "stick" }, { gm::sidestick } },
+        { { "rim", "click" }, { gm::sidestick } },
+        { { "rim" }, { gm::snareRim } },
+        { { "snare" }, { gm::snare, gm::snareRim, gm::snareOff } },
+        { { "kick" }, { gm::kick, gm::kick2 } },
+        { { "bass", "drum" }, { gm::kick, gm::kick2 } },
+        { { "bassdrum" }, { gm::kick, gm::kick2 } },
+        { { "floor" }, { gm::floorTom, gm::floorTomLow } },
+        { { "tom", "high" }, { gm::tom1, gm::tom1High, gm::tom2 } },
+        { { "tom", "mid" }, { gm::tom2, gm::tom2Low, gm::tom1 } },
+        { { "tom", "low" }, { gm::floorTom, gm::floorTomLow, gm::tom2Low } },
+        { { "tom" }, { gm::tom1, gm::tom2, gm::tom2Low, gm::floorTom, gm::tom1High, gm::floorTomLow } },
+        { { "crash", "choke" }, { gm::crash1Choke, gm::crash2Choke } },
+        { { "ride", "choke" }, { gm::rideChoke } },
+        { { "china", "choke" }, { gm::chinaChoke } },
+        { { "bell" }, { gm::rideBell } },
+        { { "ride" }, { gm::ride, gm::ride2, gm::rideCrash } },
+        { { "china" }, { gm::china, gm::china2 } },
+        { { "splash" }, { gm::splash } },
+        { { "crash" }, { gm::crash1, gm::crash2, gm::crash3 } },
+        { { "shaker" }, { gm::shaker } },
+        { { "triangle" }, { gm::triangleOpen, gm::triangleMuted } },
+        { { "conga" }, { gm::congaHighOpen, gm::congaHighMuted, gm::congaLow } },
+        { { "bongo" }, { gm::bongoHigh, gm::bongoLow } },
+        { { "timbale" }, { gm::timbaleHigh, gm::timbaleLow } },
+        { { "clave" }, { gm::claves } },
+        { { "block" }, { gm::woodblockHigh, gm::woodblockLow } },
+        { { "cabasa" }, { gm::cabasa } },
+        { { "maraca" }, { gm::maracas } },
+        { { "guiro" }, { gm::guiroShort, gm::guiroLong } },
+        { { "stick" }, { gm::sticks } },
     };
     return rules;
 }

@@ -1,9 +1,12 @@
 #include "HydrogenSfz.h"
+#include "kits/DrumVocabulary.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <numeric>
+
+namespace gm = drums::gm;
 
 namespace hydrogensfz
 {
@@ -26,11 +29,14 @@ struct CymbalStop
     int stop;
     int group;
 };
-constexpr CymbalStop cymbalStops[] = { { 49, 89, 2 }, { 57, 90, 3 }, { 51, 91, 4 }, { 52, 96, 5 } };
+constexpr CymbalStop cymbalStops[] = { { gm::crash1, gm::crash1Choke, 2 },
+                                       { gm::crash2, gm::crash2Choke, 3 },
+                                       { gm::ride, gm::rideChoke, 4 },
+                                       { gm::china, gm::chinaChoke, 5 } };
 
-bool isOpenHiHat (int note) { return note == 46 || note == 88; }
+bool isOpenHiHat (int note) { return note == gm::hiHatOpen || note == gm::hiHatHalfOpen; }
 
-bool isClosedHiHat (int note) { return note == 42 || note == 44; }
+bool isClosedHiHat (int note) { return note == gm::hiHatClosed || note == gm::hiHatPedal; }
 
 Choke chokeFor (int note, const hydrogen::Instrument& instrument, const std::vector<int>& notes)
 {

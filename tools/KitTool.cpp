@@ -4,6 +4,7 @@
 #include "HydrogenImport.h"
 #include "RegularFile.h"
 #include "kits/KitLoader.h"
+#include "kits/RegionFields.h"
 
 #include <cmath>
 #include <cstdio>
@@ -44,19 +45,21 @@ std::string quoted (const juce::String& text)
     return "\"" + juce::JSON::escapeString (text).toStdString() + "\"";
 }
 
+std::string jsonValue (float value) { return floatText (value); }
+std::string jsonValue (bool value) { return value ? "true" : "false"; }
+std::string jsonValue (int64_t value) { return std::to_string (value); }
+std::string jsonValue (int32_t value) { return std::to_string (value); }
+
 void writeRegion (std::ostream& out, const drums::Region& r)
 {
-    out << "{\"loKey\": " << r.loKey << ", \"hiKey\": " << r.hiKey << ", \"loVel\": " << r.loVel
-        << ", \"hiVel\": " << r.hiVel << ", \"loRand\": " << floatText (r.loRand)
-        << ", \"hiRand\": " << floatText (r.hiRand) << ", \"seqLength\": " << r.seqLength
-        << ", \"seqPosition\": " << r.seqPosition << ", \"group\": " << r.group << ", \"offBy\": " << r.offBy
-        << ", \"volumeDb\": " << floatText (r.volumeDb) << ", \"pan\": " << floatText (r.pan)
-        << ", \"tuneCents\": " << floatText (r.tuneCents) << ", \"transpose\": " << floatText (r.transpose)
-        << ", \"keyCenter\": " << r.keyCenter << ", \"keyTrack\": " << floatText (r.keyTrack)
-        << ", \"velTrack\": " << floatText (r.velTrack)
-        << ", \"releaseSeconds\": " << floatText (r.releaseSeconds) << ", \"offset\": " << r.offset
-        << ", \"onAttack\": " << (r.onAttack ? "true" : "false") << ", \"sampleIndex\": " << r.sampleIndex
-        << "}";
+    const char* separator = "{";
+    for (const auto& field : drums::regionFields)
+    {
+        out << separator << "\"" << field.name << "\": ";
+        std::visit ([&] (const auto& slot) { out << jsonValue (r.*slot.member); }, field.slot);
+        separator = ", ";
+    }
+    out << ", \"sampleIndex\": " << r.sampleIndex << "}";
 }
 
 void writeKit (std::ostream& out, const drums::Kit& kit)

@@ -1,0 +1,74 @@
+#include "kits/RegionFields.h"
+
+#include "kits/KitLoader.h"
+#include "kits/NumberText.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace drums
+{
+namespace
+{
+/** Truncates toward zero, clamping first: a cast of an out-of-range value is undefined. */
+template <typename Integer>
+Integer truncateClamped (float value)
+{
+    constexpr auto lowest = static_cast<double> (std::numeric_limits<Integer>::lowest());
+    // The largest double below the type's maximum plus one; exact for both int32 and int64.
+    constexpr auto highest = static_cast<double> (std::numeric_limits<Integer>::max() / 2 + 1) * 2.0;
+    const auto v = static_cast<double> (value);
+    if (std::isnan (v))
+        return 0;
+    if (v <= lowest)
+        return std::numeric_limits<Integer>::lowest();
+    if (v >= highest)
+        return std::numeric_limits<Integer>::max();
+    return static_cast<Integer> (v);
+}
+
+float number (const juce::String& text)
+{
+    const auto bounded = withBoundedExponents (text.toStdString());
+    juce::CharPointer_UTF8 characters (bounded.c_str());
+    const double parsed = juce::CharacterFunctions::readDoubleValue (characters);
+    // "nan" reads as a number but means none; beyond the float range is infinite.
+    if (std::isnan (parsed))
+        return 0.0f;
+    if (std::abs (parsed) > static_cast<double> (std::numeric_limits<float>::max()))
+        return parsed > 0.0 ? std::numeric_limits<float>::infinity()
+                            : -std::numeric_limits<float>::infinity();
+    return static_cast<float> (parsed);
+}
+
+/** The value of a text that is not empty; a note that is no note keeps the present value. */
+template <typename Value>
+Value valueFrom (OpcodeReading reading, const juce::String& text, [[maybe_unused]] Value present)
+{
+    if constexpr (std::is_same_v<Value, bool>)
+        return text.equalsIgnoreCase ("attack");
+    else if constexpr (std::is_floating_point_v<Value>)
+        return reading == OpcodeReading::percent ? number (text) / 100.0f : number (text);
+    else if constexpr (std::is_same_v<Value, int32_t>)
+        return reading == OpcodeReading::note ? parseSfzNote (text, present)
+                                              : truncateClamped<Value> (number (text));
+    else
+        return truncateClamped<Value> (number (text));
+}
+} // namespace
+
+void readRegionField (const RegionField& field, const juce::String& text, Region& region)
+{
+    std::visit (
+        [&] (const auto& slot)
+        {
+            using Value = std::remove_reference_t<decltype (region.*slot.member)>;
+            auto& value = region.*slot.member;
+            if (text.isNotEmpty())
+                value = valueFrom (field.reading, text, value);
+            if constexpr (! std::is_same_v<Value, bool>)
+                value = std::clamp (value, slot.lowest, slot.highest);
+        },
+        field.slot);
+}
+} // namespace drums
