@@ -6,8 +6,6 @@
 namespace
 {
 constexpr int whiteKeys = 46;
-
-juce::String interfaceNoteName (int note) { return juce::MidiMessage::getMidiNoteName (note, true, true, 3); }
 } // namespace
 
 DrumKeyboard::DrumKeyboard (juce::MidiKeyboardState& keyboardState)
@@ -28,11 +26,6 @@ DrumKeyboard::DrumKeyboard (juce::MidiKeyboardState& keyboardState)
 
 DrumKeyboard::~DrumKeyboard() = default;
 
-bool DrumKeyboard::isMapped (int note) const
-{
-    return kit == nullptr || (note >= 0 && note <= 127 && kit->mappedNotes[static_cast<size_t> (note)]);
-}
-
 void DrumKeyboard::drawWhiteNote (int note,
                                   juce::Graphics& g,
                                   juce::Rectangle<float> area,
@@ -41,7 +34,7 @@ void DrumKeyboard::drawWhiteNote (int note,
                                   juce::Colour lineColour,
                                   juce::Colour textColour)
 {
-    const bool mapped = isMapped (note);
+    const bool mapped = drums::isMapped (kit.get(), note);
     const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
     g.setColour (juce::Colour (mapped ? 0xfff4f8ff : 0xffaab4c4));
     g.fillRect (area);
@@ -82,7 +75,7 @@ void DrumKeyboard::drawBlackNote (int note,
                                   bool isOver,
                                   juce::Colour noteFillColour)
 {
-    const bool mapped = isMapped (note);
+    const bool mapped = drums::isMapped (kit.get(), note);
     const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
     g.setColour (isDown ? orvo::sunOrange : (mapped ? noteFillColour : juce::Colour (0xff3b4658)));
     g.fillRect (area);
@@ -118,7 +111,7 @@ juce::String DrumKeyboard::describeNote (int note) const
 {
     const auto prefix = interfaceNoteName (note) + " (" + juce::String (note) + "): ";
     const juce::String gmName = drums::drumNoteName (note);
-    if (kit != nullptr && isMapped (note))
+    if (kit != nullptr && drums::isMapped (kit.get(), note))
     {
         const auto& label = kit->noteLabels[static_cast<size_t> (note)];
         return prefix + (label.isNotEmpty() ? label : gmName) + juce::String::fromUTF8 (" · Kanal ")

@@ -37,7 +37,4 @@ public:
 
     static constexpr int lowestNote = 24;
     static constexpr int highestNote = 101;
-
-private:
-    bool isMapped (int note) const;
 };

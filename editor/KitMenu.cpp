@@ -141,7 +141,7 @@ void TrumbelEditor::dimStrips (const drums::Kit* kit)
 {
     std::array<bool, 9> lit{};
     for (int note = 0; note < 128; ++note)
-        if (kit == nullptr || kit->mappedNotes[static_cast<size_t> (note)])
+        if (drums::isMapped (kit, note))
             lit[static_cast<size_t> (drums::channelForNote (note))] = true;
     for (size_t c = 0; c < strips.size(); ++c)
     {

@@ -1,5 +1,7 @@
 #include "Orvo.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 namespace orvo
 {
 const juce::String& fontFamily()
@@ -18,6 +20,8 @@ juce::Font font (float size, int style)
     return juce::Font (juce::FontOptions (fontFamily(), styles[juce::jlimit (0, 3, style)], size));
 }
 } // namespace orvo
+
+juce::String interfaceNoteName (int note) { return juce::MidiMessage::getMidiNoteName (note, true, true, 3); }
 
 juce::Colour channelColour (int channel)
 {

@@ -26,5 +26,8 @@ juce::Font font (float size, int style);
 const juce::String& fontFamily();
 } // namespace orvo
 
+/** A MIDI note's name as the interface writes it, with middle C (60) as C3. */
+juce::String interfaceNoteName (int note);
+
 /** The colour of a mixer channel (0 to 8). */
 juce::Colour channelColour (int channel);

@@ -10,6 +10,11 @@ Region::Region()
         std::visit ([this] (const auto& slot) { this->*slot.member = slot.fallback; }, field.slot);
 }
 
+bool isMapped (const Kit* kit, int note)
+{
+    return kit == nullptr || (note >= 0 && note <= 127 && kit->mappedNotes[static_cast<size_t> (note)]);
+}
+
 void buildNoteTables (Kit& kit)
 {
     for (size_t index = 0; index < kit.regions.size(); ++index)

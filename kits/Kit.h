@@ -81,6 +81,10 @@ struct Kit
     int missingSamples = 0;
 };
 
+/** Whether the kit plays the note. Without a kit every note counts as mapped, so that the
+    views show the whole instrument until a kit has loaded. */
+bool isMapped (const Kit* kit, int note);
+
 /** Fills noteRegions and mappedNotes from regions: every region that sounds on
     note-on is listed, in ascending order, under each note of its key range. */
 void buildNoteTables (Kit& kit);

@@ -25,12 +25,11 @@ constexpr DrumStage::Piece hitTestOrder[] = {
     DrumStage::Splash,   DrumStage::Crash2, DrumStage::Ride,     DrumStage::China,
 };
 
-float radians (float degrees) { return degrees * juce::MathConstants<float>::pi / 180.0f; }
-
 /** The point's normalised radius in a tilted ellipse: 0 at the centre, 1 on the outline. */
 float ellipseRadius (juce::Point<float> p, float cx, float cy, float rx, float ry, float tilt)
 {
-    const auto turned = p.transformedBy (juce::AffineTransform::rotation (radians (-tilt), cx, cy));
+    const auto turned =
+        p.transformedBy (juce::AffineTransform::rotation (juce::degreesToRadians (-tilt), cx, cy));
     const float x = (turned.x - cx) / rx;
     const float y = (turned.y - cy) / ry;
     return std::sqrt (x * x + y * y);
@@ -38,7 +37,7 @@ float ellipseRadius (juce::Point<float> p, float cx, float cy, float rx, float r
 
 juce::Rectangle<float> cymbalBounds (const CymbalGeo& g, bool withClutch)
 {
-    const float s = std::abs (std::sin (radians (g.tilt)));
+    const float s = std::abs (std::sin (juce::degreesToRadians (g.tilt)));
     const auto box = juce::Rectangle<float> (g.cx - g.rx,
                                              g.cy - g.ry - g.rx * s,
                                              2.0f * g.rx,
@@ -51,7 +50,7 @@ juce::Rectangle<float> cymbalBounds (const CymbalGeo& g, bool withClutch)
 
 juce::Rectangle<float> drumBounds (const DrumGeo& g, bool reachesFloor)
 {
-    const float s = std::abs (std::sin (radians (g.tilt)));
+    const float s = std::abs (std::sin (juce::degreesToRadians (g.tilt)));
     auto box =
         juce::Rectangle<float> (g.cx - g.rx, g.cy - g.ry, 2.0f * g.rx, 2.0f * g.ry + g.depth).expanded (8.0f);
     if (reachesFloor)
@@ -63,7 +62,8 @@ juce::Path cymbalHitArea (const CymbalGeo& g)
 {
     juce::Path path;
     path.addEllipse (-g.rx - 3.0f, -g.ry - 4.0f, 2.0f * g.rx + 6.0f, 2.0f * g.ry + 8.0f);
-    path.applyTransform (juce::AffineTransform::rotation (radians (g.tilt)).translated (g.cx, g.cy));
+    path.applyTransform (
+        juce::AffineTransform::rotation (juce::degreesToRadians (g.tilt)).translated (g.cx, g.cy));
     return path;
 }
 
@@ -73,7 +73,8 @@ juce::Path drumHitArea (const DrumGeo& g)
     path.addEllipse (g.cx - g.rx - 3.0f, g.cy - g.ry - 3.0f, 2.0f * g.rx + 6.0f, 2.0f * g.ry + 6.0f);
     path.addRectangle (g.cx - g.rx - 3.0f, g.cy, 2.0f * g.rx + 6.0f, g.depth);
     path.addEllipse (g.cx - g.rx - 3.0f, g.cy + g.depth - g.ry, 2.0f * g.rx + 6.0f, 2.0f * g.ry);
-    path.applyTransform (juce::AffineTransform::rotation (radians (g.tilt), g.cx, g.cy + g.depth));
+    path.applyTransform (
+        juce::AffineTransform::rotation (juce::degreesToRadians (g.tilt), g.cx, g.cy + g.depth));
     return path;
 }
 
@@ -150,12 +151,7 @@ juce::String DrumStage::pieceTitle (int piece)
     return piece >= 0 && piece < numPieces ? titles[piece] : "";
 }
 
-bool DrumStage::kitMaps (int note) const
-{
-    return kit == nullptr || (note >= 0 && note <= 127 && kit->mappedNotes[static_cast<size_t> (note)]);
-}
-
-bool DrumStage::isPresent (int piece) const { return kitMaps (pieceNote[piece]); }
+bool DrumStage::isPresent (int piece) const { return drums::isMapped (kit.get(), pieceNote[piece]); }
 
 juce::Rectangle<float> DrumStage::pieceBounds (Piece piece)
 {
@@ -204,7 +200,8 @@ int DrumStage::noteAt (juce::Point<float> point, bool alternative) const
     const int piece = pieceAt (point);
     if (piece < 0 || ! isPresent (piece))
         return -1;
-    const auto ifMapped = [this] (int note, int otherwise) { return kitMaps (note) ? note : otherwise; };
+    const auto ifMapped = [this] (int note, int otherwise)
+    { return drums::isMapped (kit.get(), note) ? note : otherwise; };
     const auto in = [point] (const CymbalGeo& g)
     { return ellipseRadius (point, g.cx, g.cy, g.rx, g.ry, g.tilt); };
     switch (piece)
@@ -255,8 +252,8 @@ juce::String DrumStage::describe (int note) const
         name = kit->noteLabels[static_cast<size_t> (note)];
     if (name.isEmpty() && (kit == nullptr || (note >= 0 && note <= 127)))
         name = drums::drumNoteName (note);
-    return name + juce::String::fromUTF8 (" · ") + juce::MidiMessage::getMidiNoteName (note, true, true, 3)
-        + " (" + juce::String (note) + ")";
+    return name + juce::String::fromUTF8 (" · ") + interfaceNoteName (note) + " (" + juce::String (note)
+        + ")";
 }
 
 void DrumStage::mouseMove (const juce::MouseEvent& event)

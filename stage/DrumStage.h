@@ -141,7 +141,6 @@ public:
 
 private:
     bool isPresent (int piece) const;
-    bool kitMaps (int note) const;
     void paintStatus (juce::Graphics& g) const;
     void paintGlow (juce::Graphics& g, Piece piece) const;
     void paintHover (juce::Graphics& g) const;

@@ -10,8 +10,6 @@ using stagepaint::chrome;
 
 constexpr float pi = juce::MathConstants<float>::pi;
 
-float radians (float degrees) { return degrees * pi / 180.0f; }
-
 juce::Path arc (float cx, float cy, float rx, float ry, float from, float to, bool startAsNewSubPath)
 {
     juce::Path path;
@@ -116,7 +114,7 @@ void drawDrum (juce::Graphics& g, const DrumGeo& d, const Finish& finish, bool s
 {
     const float bottomY = d.cy + d.depth;
     const juce::Graphics::ScopedSaveState saved (g);
-    g.addTransform (juce::AffineTransform::rotation (radians (d.tilt), d.cx, bottomY));
+    g.addTransform (juce::AffineTransform::rotation (juce::degreesToRadians (d.tilt), d.cx, bottomY));
 
     juce::Path shell;
     shell.startNewSubPath (d.cx - d.rx, d.cy);
@@ -273,7 +271,8 @@ void drawCymbal (juce::Graphics& g, const CymbalGeo& c, CymbalKind kind, unsigne
 {
     const auto palette = CymbalPalette::forKind (kind);
     const juce::Graphics::ScopedSaveState saved (g);
-    g.addTransform (juce::AffineTransform::rotation (radians (c.tilt)).translated (c.cx, c.cy));
+    g.addTransform (
+        juce::AffineTransform::rotation (juce::degreesToRadians (c.tilt)).translated (c.cx, c.cy));
     g.setColour (palette.underside);
     g.fillEllipse (-c.rx, 1.6f - c.ry, 2.0f * c.rx, 2.0f * c.ry);
 
@@ -356,8 +355,10 @@ void kickRods (juce::Graphics& g)
     for (int i = 0; i < 10; ++i)
     {
         const float theta = (static_cast<float> (i) + 0.5f) * 2.0f * pi / 10.0f;
-        const auto p = [theta] (float r)
-        { return juce::Point<float> (534.0f + r * std::sin (theta), 298.0f - r * std::cos (theta)); };
+        const auto p = [theta] (float r) {
+            return juce::Point<float> (kickCentreX + r * std::sin (theta),
+                                       kickCentreY - r * std::cos (theta));
+        };
         stagepaint::tube (g, p (83.0f), p (93.5f), 5.0f);
         g.setColour (juce::Colours::black.withAlpha (static_cast<juce::uint8> (0x59)));
         g.fillEllipse (p (94.5f).x - 2.0f, p (94.5f).y - 2.0f, 4.0f, 4.0f);
@@ -376,7 +377,7 @@ void drawKick (juce::Graphics& g,
     juce::Path shell;
     shell.addEllipse (445.22f, 187.22f, 177.56f, 177.56f);
     shell.addRectangle (442.0f, 276.0f, 184.0f, 22.0f);
-    stagepaint::shellSurface (g, shell, 534.0f, 92.0f, finish, seed);
+    stagepaint::shellSurface (g, shell, kickCentreX, kickHeadRadius, finish, seed);
     g.setColour (juce::Colours::black.withAlpha (static_cast<juce::uint8> (0x40)));
     g.drawEllipse (445.22f, 187.22f, 177.56f, 177.56f, 1.0f);
 
@@ -384,10 +385,10 @@ void drawKick (juce::Graphics& g,
     spur (g, { 613.12f, 331.12f }, { 664.64f, 397.0f }, 606.12f);
 
     juce::Path ring;
-    ring.addEllipse (442.0f, 206.0f, 184.0f, 184.0f);
+    ring.addEllipse (kickHead());
     ring.addEllipse (452.0f, 216.0f, 164.0f, 164.0f);
     ring.setUsingNonZeroWinding (false);
-    stagepaint::shellSurface (g, ring, 534.0f, 92.0f, finish, hoopSeed);
+    stagepaint::shellSurface (g, ring, kickCentreX, kickHeadRadius, finish, hoopSeed);
     g.setColour (juce::Colour (0xcce9e3d2));
     g.drawEllipse (447.0f, 211.0f, 174.0f, 174.0f, 1.6f);
 

@@ -10,10 +10,6 @@ namespace
 {
 using namespace stage;
 
-constexpr float pi = juce::MathConstants<float>::pi;
-
-float radians (float degrees) { return degrees * pi / 180.0f; }
-
 /** The piece a note moves, or -1. */
 int pieceForNote (int note)
 {
@@ -179,7 +175,8 @@ juce::AffineTransform DrumStage::animationTransform (Piece piece) const
     if (const auto* cymbal = DrumStage::cymbalGeometry (piece))
     {
         const float angle = std::sin (r.phase) * r.swing * (piece == HiHatBottom ? 0.4f : 1.0f);
-        const auto turn = juce::AffineTransform::rotation (radians (angle), cymbal->cx, cymbal->cy);
+        const auto turn =
+            juce::AffineTransform::rotation (juce::degreesToRadians (angle), cymbal->cx, cymbal->cy);
         return piece == HiHatTop ? turn.translated (0.0f, -11.0f * hatOpen) : turn;
     }
     if (const auto* drum = DrumStage::drumGeometry (piece))
@@ -190,7 +187,7 @@ juce::AffineTransform DrumStage::animationTransform (Piece piece) const
     if (piece == Kick)
     {
         const float s = 1.0f + 0.012f * r.impact;
-        return juce::AffineTransform::scale (s, s, 534.0f, 390.0f);
+        return juce::AffineTransform::scale (s, s, kickCentreX, 390.0f);
     }
     return {};
 }
@@ -202,7 +199,8 @@ void DrumStage::paintGlow (juce::Graphics& g, Piece piece) const
     g.addTransform (animationTransform (piece));
     if (const auto* c = DrumStage::cymbalGeometry (piece))
     {
-        g.addTransform (juce::AffineTransform::rotation (radians (c->tilt)).translated (c->cx, c->cy));
+        g.addTransform (
+            juce::AffineTransform::rotation (juce::degreesToRadians (c->tilt)).translated (c->cx, c->cy));
         const juce::Colour warm (0xfffff4cc);
         g.setGradientFill (juce::ColourGradient (warm.withAlpha (0.55f * impact),
                                                  0.0f,
@@ -215,7 +213,8 @@ void DrumStage::paintGlow (juce::Graphics& g, Piece piece) const
     }
     else if (const auto* d = DrumStage::drumGeometry (piece))
     {
-        g.addTransform (juce::AffineTransform::rotation (radians (d->tilt), d->cx, d->cy + d->depth));
+        g.addTransform (
+            juce::AffineTransform::rotation (juce::degreesToRadians (d->tilt), d->cx, d->cy + d->depth));
         g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.6f * impact),
                                                  d->cx,
                                                  d->cy,
@@ -228,13 +227,13 @@ void DrumStage::paintGlow (juce::Graphics& g, Piece piece) const
     else if (piece == Kick)
     {
         g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.28f * impact),
-                                                 534.0f,
-                                                 298.0f,
+                                                 kickCentreX,
+                                                 kickCentreY,
                                                  juce::Colours::white.withAlpha (0.0f),
-                                                 626.0f,
-                                                 298.0f,
+                                                 kickCentreX + kickHeadRadius,
+                                                 kickCentreY,
                                                  true));
-        g.fillEllipse (442.0f, 206.0f, 184.0f, 184.0f);
+        g.fillEllipse (kickHead());
     }
     else if (piece == Cowbell)
     {

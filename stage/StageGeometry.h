@@ -39,6 +39,15 @@ constexpr float kickCentreY = 298.0f;
 constexpr float kickHeadRadius = 92.0f;
 constexpr float kickHitRadius = 94.0f;
 
+/** The front head with its hoop. */
+inline juce::Rectangle<float> kickHead()
+{
+    return { kickCentreX - kickHeadRadius,
+             kickCentreY - kickHeadRadius,
+             2 * kickHeadRadius,
+             2 * kickHeadRadius };
+}
+
 constexpr float stageWidth = 1068.0f;
 constexpr float stageHeight = 400.0f;
 } // namespace stage
