@@ -20,12 +20,18 @@ void buildNoteTables (Kit& kit)
     for (size_t index = 0; index < kit.regions.size(); ++index)
     {
         const auto& region = kit.regions[index];
-        if (! region.onAttack || region.loKey > region.hiKey)
+        if (! (region.onAttack || region.onRelease) || region.loKey > region.hiKey)
             continue;
         for (int note = std::max (0, region.loKey); note <= std::min (127, region.hiKey); ++note)
         {
-            kit.noteRegions[static_cast<size_t> (note)].push_back (static_cast<int> (index));
-            kit.mappedNotes.set (static_cast<size_t> (note));
+            const auto n = static_cast<size_t> (note);
+            if (region.onRelease)
+            {
+                kit.releaseRegions[n].push_back (static_cast<int> (index));
+                continue;
+            }
+            kit.noteRegions[n].push_back (static_cast<int> (index));
+            kit.mappedNotes.set (n);
         }
     }
 }

@@ -24,6 +24,44 @@ struct KitInfo
     bool builtIn = false;
 };
 
+/** A condition on a controller: the region is a candidate only while the controller's
+    value (0 to 1) lies within lo to hi, both included. */
+struct ControllerRange
+{
+    int32_t controller = 0;
+    float lo = 0.0f;
+    float hi = 1.0f;
+};
+
+/** What a controller moves at note-on. */
+enum class ModulationTarget : int32_t
+{
+    pan, // pan units (-100 to 100) added per unit of controller value
+    volume, // decibels added
+    amplitude, // percent; multiplies the gain by controller value × depth / 100
+    pitch // cents added
+};
+
+/** A controller's share in a region's pan, level or pitch, read when a voice starts. */
+struct ControllerModulation
+{
+    int32_t controller = 0;
+    ModulationTarget target = ModulationTarget::volume;
+    float depth = 0.0f;
+};
+
+/** How a choked voice fades out. */
+enum class OffMode : int32_t
+{
+    standard, // the region's release, at most 0.12 s; 6 ms without one
+    fast, // 6 ms
+    normal, // the region's release, however long; 6 ms without one
+    time // offTime
+};
+
+/** Gain for each velocity 0 to 127, from a region's velocity curve points. */
+using VelocityCurve = std::array<float, 128>;
+
 /** One playable zone of a kit. A region constructed anew has the values of a region that
     sets no opcode: the defaults in regionFields (kits/RegionFields.h), which also says which
     opcode sets which member. */
@@ -51,7 +89,24 @@ struct Region
     float releaseSeconds;
     int64_t offset;
     bool onAttack;
-    int32_t sampleIndex = 0;
+    int32_t sampleIndex = 0; // -1 for a silence region, which has no sample
+
+    // Beyond the core opcodes: each member's default is that of a region without its opcode.
+    int64_t end = -1; // last frame played; -1 plays to the sample's end
+    bool silence = false; // "*silence": takes part in region choice and chokes, starts no voice
+    bool onRelease = false; // plays on the note-off of its keys (trigger=release, release_key)
+    float rtDecay = 0.0f; // decibels lost per second between note-on and the release
+    int32_t swLast = -1; // the keyswitch that must be the last one pressed; -1: none needed
+    float amplitude = 1.0f; // linear gain, "amplitude" divided by 100
+    OffMode offMode = OffMode::standard;
+    float offTime = 0.006f; // seconds, for OffMode::time
+    int32_t notePolyphony = 0; // voices of one note that may sound; 0: the engine's own limit
+    int32_t polyphony = 0; // voices of the region's group (of the region without one); 0: no limit
+    int32_t firstCondition = 0; // into Kit::controllerRanges
+    int32_t numConditions = 0;
+    int32_t firstModulation = 0; // into Kit::controllerModulations
+    int32_t numModulations = 0;
+    int32_t velocityCurve = -1; // into Kit::velocityCurves; -1: velocity tracking (velTrack)
 };
 
 /** One decoded audio file at its own rate: one or two channels, followed by
@@ -79,13 +134,30 @@ struct Kit
     std::array<juce::String, 128> noteLabels;
     std::bitset<128> mappedNotes;
     int missingSamples = 0;
+
+    // Regions refer to these by index, so that a region stays a plain value.
+    std::vector<ControllerRange> controllerRanges;
+    std::vector<ControllerModulation> controllerModulations;
+    std::vector<VelocityCurve> velocityCurves;
+
+    /** Each controller's value (0 to 1) when the kit starts playing and after controller 121
+        (reset all controllers): set_ccN / 127 or set_hdccN, else 0. */
+    std::array<float, 128> controllerDefaults{};
+    /** For each note, the regions that play on its note-off, in ascending order. */
+    std::array<std::vector<int>, 128> releaseRegions;
+    /** The keys that switch between a kit's variants (sw_lokey to sw_hikey, and every
+        sw_last); the last one pressed selects the regions whose swLast it is. */
+    std::bitset<128> keyswitches;
+    int32_t defaultKeyswitch = -1; // sw_default; -1: none pressed yet
+    /** The opcodes the kit uses that Trumbel does not play, with how often each occurs. */
+    std::vector<std::pair<juce::String, int>> ignoredOpcodes;
 };
 
 /** Whether the kit plays the note. Without a kit every note counts as mapped, so that the
     views show the whole instrument until a kit has loaded. */
 bool isMapped (const Kit* kit, int note);
 
-/** Fills noteRegions and mappedNotes from regions: every region that sounds on
-    note-on is listed, in ascending order, under each note of its key range. */
+/** Fills noteRegions, releaseRegions and mappedNotes from regions: every region that sounds
+    on note-on (on note-off) is listed, in ascending order, under each note of its key range. */
 void buildNoteTables (Kit& kit);
 } // namespace drums
