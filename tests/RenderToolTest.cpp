@@ -225,6 +225,7 @@ TEST_F (RenderToolTest, MissingSamplesAndLongerRendersWhenAllowed)
     const auto late = writeNotes (folder.file ("late.mid"), { 61.0 });
     result = render ({ "--midi", late.getFullPathName(), "--max-minutes", "2" });
     EXPECT_EQ (result.status, 0) << result.output;
+    EXPECT_FALSE (result.output.containsChar ('\r')) << "no progress bar where the output is no terminal";
 }
 
 TEST_F (RenderToolTest, RunningOutOfMemoryIsReportedAndLeavesTheEarlierOutput)

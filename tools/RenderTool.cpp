@@ -2,12 +2,15 @@
 
 #include "KitFiles.h"
 #include "OutputTarget.h"
+#include "ProgressLine.h"
 #include "RegularFile.h"
 #include "RenderOptions.h"
 #include "ReplacingFile.h"
 #include "processor/RoomImpulse.h"
 
 #include <iostream>
+
+#include <unistd.h>
 
 namespace
 {
@@ -159,22 +162,16 @@ int run (const juce::StringArray& args)
         throw RunError{ "Die Ausgabedatei konnte nicht angelegt werden: " + target.getFullPathName() };
 
     const auto started = juce::Time::getMillisecondCounterHiRes();
-    const bool showProgress =
+    // A render of a second or less is over before a bar would say anything.
+    const bool longRender =
         ! events.empty() && static_cast<double> (events.back().sample) > options.settings.sampleRate;
-    const auto audio =
-        offline::render (processor,
-                         events,
-                         options.settings,
-                         [showProgress] (double done)
-                         {
-                             if (showProgress)
-                                 std::cerr << "\r[" << std::string (static_cast<size_t> (done * 40), '#')
-                                           << std::string (40 - static_cast<size_t> (done * 40), '.') << "] "
-                                           << static_cast<int> (done * 100) << " %" << std::flush;
-                         });
+    ProgressLine progress (std::cerr, longRender && isatty (STDERR_FILENO) != 0);
+    const auto audio = offline::render (processor,
+                                        events,
+                                        options.settings,
+                                        [&progress] (double done) { progress.show (done); });
     const double seconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
-    if (showProgress)
-        std::cerr << "\n";
+    progress.finish();
 
     if (! offline::writeWav (audio, options.settings.sampleRate, output.file()) || ! output.commit())
         throw RunError{ "Die Ausgabedatei konnte nicht geschrieben werden: " + target.getFullPathName() };
