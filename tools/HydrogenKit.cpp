@@ -120,7 +120,7 @@ private:
             notes.add ("Sample fehlt: " + name + " (" + instrumentName + ")");
             return;
         }
-        if (! regularfile::isRegular (file))
+        if (! drums::isRegularFile (file))
         {
             notes.add (juce::String::fromUTF8 ("Sample ist keine gewöhnliche Datei, ausgelassen: ") + name
                        + " (" + instrumentName + ")");

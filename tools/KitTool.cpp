@@ -115,7 +115,7 @@ int info (const char* argument)
         file = file.getChildFile ("kit.sfz");
 
     // A FIFO or a device would hold the loader up for good.
-    if (file.exists() && ! regularfile::isRegular (file))
+    if (file.exists() && ! drums::isRegularFile (file))
     {
         std::cerr << "SFZ-Datei ist keine gewöhnliche Datei: " << file.getFullPathName() << "\n";
         return 1;
@@ -136,7 +136,7 @@ int info (const char* argument)
 int preprocess (const char* argument)
 {
     const auto file = argumentFile (argument);
-    if (! regularfile::isRegular (file))
+    if (! drums::isRegularFile (file))
     {
         std::cerr << "Datei nicht gefunden oder keine gewöhnliche Datei: " << file.getFullPathName() << "\n";
         return 1;

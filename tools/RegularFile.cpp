@@ -1,87 +1,30 @@
 #include "RegularFile.h"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace regularfile
 {
-namespace
-{
-/** Closes the descriptor however the read ends. */
-struct Descriptor
-{
-    explicit Descriptor (int d) : fd (d) {}
-    ~Descriptor()
-    {
-        if (fd >= 0)
-            ::close (fd);
-    }
-    Descriptor (const Descriptor&) = delete;
-    Descriptor& operator= (const Descriptor&) = delete;
-    const int fd;
-};
-
-/** Reads up to the buffer's size; the number of bytes read, or -1. */
-ssize_t readAll (int fd, juce::MemoryBlock& buffer)
-{
-    size_t filled = 0;
-    while (filled < buffer.getSize())
-    {
-        const auto got =
-            ::read (fd, static_cast<char*> (buffer.getData()) + filled, buffer.getSize() - filled);
-        if (got < 0)
-            return -1;
-        if (got == 0)
-            break;
-        filled += static_cast<size_t> (got);
-    }
-    return static_cast<ssize_t> (filled);
-}
-} // namespace
-
-bool isRegular (const juce::File& file)
-{
-    struct stat info;
-    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
-}
-
 bool read (const juce::File& file, size_t maxBytes, juce::MemoryBlock& content, juce::String& problem)
 {
-    // Non-blocking, so that a FIFO put in place after a check cannot hold up the open.
-    const Descriptor in (::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    struct stat info;
-    if (in.fd < 0 || ::fstat (in.fd, &info) != 0)
+    switch (drums::readRegularFile (file, maxBytes, content))
     {
-        problem = errno == ENOENT ? "fehlt" : "nicht lesbar";
-        return false;
+        case drums::FileProblem::none:
+            return true;
+        case drums::FileProblem::missing:
+            problem = "fehlt";
+            break;
+        case drums::FileProblem::unreadable:
+            problem = "nicht lesbar";
+            break;
+        case drums::FileProblem::notRegular:
+            problem = juce::String::fromUTF8 ("keine gewöhnliche Datei, sondern ein Ordner, Gerät oder FIFO");
+            break;
+        case drums::FileProblem::tooLarge:
+            problem =
+                juce::String::fromUTF8 ("größer als ") + juce::String (maxBytes / (1024 * 1024)) + " MB";
+            break;
+        case drums::FileProblem::changedWhileRead:
+            problem = juce::String::fromUTF8 ("beim Lesen verändert");
+            break;
     }
-    if (! S_ISREG (info.st_mode))
-    {
-        problem = juce::String::fromUTF8 ("keine gewöhnliche Datei, sondern ein Ordner, Gerät oder FIFO");
-        return false;
-    }
-    if (static_cast<uint64_t> (info.st_size) > maxBytes)
-    {
-        problem = juce::String::fromUTF8 ("größer als ") + juce::String (maxBytes / (1024 * 1024)) + " MB";
-        return false;
-    }
-
-    // One byte more than the file had shows that it grew meanwhile.
-    content.setSize (static_cast<size_t> (info.st_size) + 1);
-    const auto got = readAll (in.fd, content);
-    if (got < 0)
-    {
-        problem = "nicht lesbar";
-        return false;
-    }
-    if (got > info.st_size)
-    {
-        problem = juce::String::fromUTF8 ("beim Lesen verändert");
-        return false;
-    }
-    content.setSize (static_cast<size_t> (got));
-    return true;
+    return false;
 }
 } // namespace regularfile

@@ -60,7 +60,7 @@ void requireKitFile (const juce::File& sfz)
 {
     if (! sfz.exists() || sfz.isDirectory())
         throw RunError{ "SFZ-Datei nicht gefunden: " + sfz.getFullPathName() };
-    if (! regularfile::isRegular (sfz))
+    if (! drums::isRegularFile (sfz))
         throw RunError{ juce::String::fromUTF8 ("SFZ-Datei ist keine gewöhnliche Datei: ")
                         + sfz.getFullPathName() };
 }
