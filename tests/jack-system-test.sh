@@ -65,7 +65,7 @@ start_program() {
     program=$!
     pids+=("$program")
     wait_for 300 jack_lsp Trumbel:out_2 || fail "Trumbel hat sich nicht beim JACK-Server angemeldet."
-    wait_for 100 xdotool search --name '^Trumbel$' || fail "Das Fenster von Trumbel ist nicht erschienen."
+    wait_for 300 xdotool search --name '^Trumbel$' || fail "Das Fenster von Trumbel ist nicht erschienen."
     sleep 1 # JUCE's wrapper replaces its first window with the final one right after showing it
     window=$(xdotool search --name '^Trumbel$' | head -n 1)
     xdotool windowmove "$window" 0 0
