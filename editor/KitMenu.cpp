@@ -3,6 +3,8 @@
 #include "kits/KitDiscovery.h"
 #include "processor/TrumbelProcessor.h"
 
+#include <algorithm>
+
 namespace
 {
 constexpr int ownKitId = 999;
@@ -38,6 +40,28 @@ juce::String infoLine (const drums::Kit& kit)
     if (kit.missingSamples > 0)
         text << dot << juce::String (kit.missingSamples) << " Samples fehlen";
     return text;
+}
+
+/** Tells the author of an own kit which of its opcodes do not play, so that a kit that sounds
+    other than meant explains itself; the most used ones are named first. */
+juce::String ignoredOpcodesText (const drums::Kit& kit)
+{
+    if (kit.info.builtIn || kit.ignoredOpcodes.empty())
+        return {};
+    auto byUse = kit.ignoredOpcodes;
+    std::stable_sort (byUse.begin(),
+                      byUse.end(),
+                      [] (const auto& a, const auto& b) { return a.second > b.second; });
+    constexpr size_t named = 8;
+    juce::StringArray names;
+    for (size_t i = 0; i < std::min (named, byUse.size()); ++i)
+        names.add (byUse[i].first);
+    auto list = names.joinIntoString (", ");
+    if (byUse.size() > named)
+        list << " und " << juce::String (byUse.size() - named) << " weitere";
+    const auto count = byUse.size();
+    return juce::String (count) + (count == 1 ? " Opcode dieses Kits wird" : " Opcodes dieses Kits werden")
+        + juce::String::fromUTF8 (" nicht unterstützt: ") + list;
 }
 } // namespace
 
@@ -133,7 +157,10 @@ void TrumbelEditor::showKitInfo (const drums::Kit& kit)
     infoLink.setButtonText (infoLine (kit));
     const auto address = isWebAddress (info.url) ? info.url.trim() : juce::String();
     infoLink.setURL (address.isNotEmpty() ? juce::URL (address) : juce::URL());
-    infoLink.setTooltip (info.licenseUrl.isNotEmpty() ? address + "\n" + info.licenseUrl : address);
+    auto tip = info.licenseUrl.isNotEmpty() ? address + "\n" + info.licenseUrl : address;
+    if (const auto ignored = ignoredOpcodesText (kit); ignored.isNotEmpty())
+        tip = tip.isEmpty() ? ignored : tip + "\n" + ignored;
+    infoLink.setTooltip (tip);
     infoLink.setEnabled (address.isNotEmpty());
 }
 

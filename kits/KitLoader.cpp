@@ -1,12 +1,16 @@
 #include "kits/KitLoader.h"
 
+#include "kits/ControllerOpcodes.h"
+#include "kits/IgnoredOpcodes.h"
 #include "kits/RegionFields.h"
 #include "kits/SampleDecoder.h"
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cwctype>
 #include <string>
+#include <string_view>
 
 namespace drums
 {
@@ -173,6 +177,35 @@ private:
     }
 };
 
+/** The volumes of the headers above a region add to its own, and the sum is clamped as the
+    region's volume alone is. */
+void addHeaderVolumes (const OpcodeTable& opcodes, Region& region)
+{
+    float added = 0.0f;
+    bool given = false;
+    for (const auto* name : { "global_volume", "master_volume", "group_volume" })
+        if (const auto value = text (opcodes, name); value.isNotEmpty())
+        {
+            added += parseSfzNumber (value);
+            given = true;
+        }
+    if (! given)
+        return;
+    const auto own = text (opcodes, "volume");
+    const auto sum = (own.isEmpty() ? 0.0f : parseSfzNumber (own)) + added;
+    region.volumeDb = std::isnan (sum) ? 0.0f : sum; // infinitely loud and quiet cancel out
+    for (const auto& field : regionFields)
+        if (std::string_view (field.opcode) == "volume")
+            readRegionField (field, {}, region);
+}
+
+bool isReleaseTrigger (const juce::String& trigger)
+{
+    return trigger.equalsIgnoreCase ("release") || trigger.equalsIgnoreCase ("release_key");
+}
+
+bool isSilence (const juce::String& sample) { return sample.equalsIgnoreCase ("*silence"); }
+
 Region regionFrom (const OpcodeTable& opcodes)
 {
     Region region;
@@ -191,6 +224,8 @@ Region regionFrom (const OpcodeTable& opcodes)
     for (const auto& field : regionFields)
         readRegionField (field, text (opcodes, field.opcode), region);
     region.hiKey = std::max (region.hiKey, region.loKey);
+    region.onRelease = isReleaseTrigger (text (opcodes, "trigger"));
+    addHeaderVolumes (opcodes, region);
     return region;
 }
 
@@ -276,12 +311,15 @@ std::unique_ptr<Kit> loadKit (const KitInfo& info,
 
     SampleDecoder decoder (*kit, sampleMemoryBudget);
     for (size_t r = 0; r < tables.regions.size(); ++r)
-        if (sampleText (tables.regions[r]).isNotEmpty())
+        if (const auto named = sampleText (tables.regions[r]);
+            named.isNotEmpty() && ! named.startsWithChar ('*'))
             decoder.requestStart (sampleFolder.getChildFile (samplePath (tables, r)),
                                   regionFrom (tables.regions[r]).offset);
 
     // By the path with its default path: one name may stand for files in several folders.
     std::map<juce::String, int> sampleCache;
+    ControllerOpcodes controls (*kit);
+    controls.readHeaders (tables.control);
     for (size_t r = 0; r < tables.regions.size(); ++r)
     {
         if (cancelled && cancelled())
@@ -291,24 +329,33 @@ std::unique_ptr<Kit> loadKit (const KitInfo& info,
         }
 
         const auto& table = tables.regions[r];
+        controls.readHeaders (table);
         const auto named = sampleText (table);
-        if (named.isEmpty() || named.startsWithChar ('*'))
+        const bool silence = isSilence (named);
+        if (! silence && (named.isEmpty() || named.startsWithChar ('*')))
             continue;
 
-        const auto path = samplePath (tables, r);
-        auto cached = sampleCache.find (path);
-        if (cached == sampleCache.end())
+        int sampleIndex = -1;
+        if (! silence)
         {
-            const int index = decoder.decode (sampleFolder.getChildFile (path));
-            if (index < 0)
-                ++kit->missingSamples;
-            cached = sampleCache.emplace (path, index).first;
+            const auto path = samplePath (tables, r);
+            auto cached = sampleCache.find (path);
+            if (cached == sampleCache.end())
+            {
+                const int index = decoder.decode (sampleFolder.getChildFile (path));
+                if (index < 0)
+                    ++kit->missingSamples;
+                cached = sampleCache.emplace (path, index).first;
+            }
+            if (cached->second < 0)
+                continue;
+            sampleIndex = cached->second;
         }
-        if (cached->second < 0)
-            continue;
 
         auto region = regionFrom (table);
-        region.sampleIndex = cached->second;
+        region.sampleIndex = sampleIndex;
+        region.silence = silence;
+        controls.readRegion (table, region);
         kit->regions.push_back (region);
     }
 
@@ -319,8 +366,10 @@ std::unique_ptr<Kit> loadKit (const KitInfo& info,
         return {};
     }
     buildNoteTables (*kit);
+    kit->ignoredOpcodes = ignoredOpcodes (tables);
 
-    if (kit->regions.empty())
+    // Silence regions only stop other sounds; a kit of nothing else plays nothing.
+    if (std::all_of (kit->regions.begin(), kit->regions.end(), [] (const Region& r) { return r.silence; }))
     {
         error = kit->missingSamples > 0 ? "Keines der Samples konnte gelesen werden."
                                         : "Die SFZ-Datei enthaelt keine Samples.";

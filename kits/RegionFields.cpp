@@ -27,7 +27,36 @@ Integer truncateClamped (float value)
     return static_cast<Integer> (v);
 }
 
-float number (const juce::String& text)
+OffMode offModeFrom (const juce::String& text, OffMode present)
+{
+    const std::pair<const char*, OffMode> modes[] = { { "fast", OffMode::fast },
+                                                      { "normal", OffMode::normal },
+                                                      { "time", OffMode::time } };
+    for (const auto& [word, mode] : modes)
+        if (text.equalsIgnoreCase (word))
+            return mode;
+    return present;
+}
+
+/** The value of a text that is not empty; a note that is no note keeps the present value. */
+template <typename Value>
+Value valueFrom (OpcodeReading reading, const juce::String& text, [[maybe_unused]] Value present)
+{
+    if constexpr (std::is_same_v<Value, bool>)
+        return text.equalsIgnoreCase ("attack");
+    else if constexpr (std::is_same_v<Value, OffMode>)
+        return offModeFrom (text, present);
+    else if constexpr (std::is_floating_point_v<Value>)
+        return reading == OpcodeReading::percent ? parseSfzNumber (text) / 100.0f : parseSfzNumber (text);
+    else if constexpr (std::is_same_v<Value, int32_t>)
+        return reading == OpcodeReading::note ? parseSfzNote (text, present)
+                                              : truncateClamped<Value> (parseSfzNumber (text));
+    else
+        return truncateClamped<Value> (parseSfzNumber (text));
+}
+} // namespace
+
+float parseSfzNumber (const juce::String& text)
 {
     const auto bounded = withBoundedExponents (text.toStdString());
     juce::CharPointer_UTF8 characters (bounded.c_str());
@@ -40,22 +69,6 @@ float number (const juce::String& text)
                             : -std::numeric_limits<float>::infinity();
     return static_cast<float> (parsed);
 }
-
-/** The value of a text that is not empty; a note that is no note keeps the present value. */
-template <typename Value>
-Value valueFrom (OpcodeReading reading, const juce::String& text, [[maybe_unused]] Value present)
-{
-    if constexpr (std::is_same_v<Value, bool>)
-        return text.equalsIgnoreCase ("attack");
-    else if constexpr (std::is_floating_point_v<Value>)
-        return reading == OpcodeReading::percent ? number (text) / 100.0f : number (text);
-    else if constexpr (std::is_same_v<Value, int32_t>)
-        return reading == OpcodeReading::note ? parseSfzNote (text, present)
-                                              : truncateClamped<Value> (number (text));
-    else
-        return truncateClamped<Value> (number (text));
-}
-} // namespace
 
 void readRegionField (const RegionField& field, const juce::String& text, Region& region)
 {

@@ -15,7 +15,8 @@ enum class OpcodeReading
     number, // a decimal number; an integer member keeps it truncated toward zero
     note, // a MIDI note number or a note name such as "c#4"
     percent, // a number in percent, kept as a fraction
-    attackTrigger // true for "attack" in any case, false for any other trigger
+    attackTrigger, // true for "attack" in any case, false for any other trigger
+    offMode // "fast", "normal" or "time" in any case; any other word keeps the standard fade
 };
 
 /** Where a region opcode's value lives, its value in a region that sets no opcode, and
@@ -36,7 +37,9 @@ struct RegionField
     const char* opcode;
     const char* name;
     OpcodeReading reading;
-    std::variant<FieldSlot<int32_t>, FieldSlot<int64_t>, FieldSlot<float>, FieldSlot<bool>> slot;
+    std::
+        variant<FieldSlot<int32_t>, FieldSlot<int64_t>, FieldSlot<float>, FieldSlot<bool>, FieldSlot<OffMode>>
+            slot;
 };
 
 //==============================================================================
@@ -99,6 +102,14 @@ constexpr RegionField attackTriggerField (const char* opcode, const char* name, 
     return { opcode, name, OpcodeReading::attackTrigger, FieldSlot<bool>{ member, true, false, true } };
 }
 
+constexpr RegionField offModeField (const char* opcode, const char* name, OffMode Region::*member)
+{
+    return { opcode,
+             name,
+             OpcodeReading::offMode,
+             FieldSlot<OffMode>{ member, OffMode::standard, OffMode::standard, OffMode::time } };
+}
+
 //==============================================================================
 /** Every region opcode, in the order of Region's members; the loader reads them, trumbel-kit
     writes them. Opcode names are lower case, as the header scan stores them. The key=
@@ -126,7 +137,21 @@ inline constexpr RegionField regionFields[] = {
     numberField ("ampeg_release", "releaseSeconds", &Region::releaseSeconds, 0.0f),
     numberField ("offset", "offset", &Region::offset, 0),
     attackTriggerField ("trigger", "onAttack", &Region::onAttack),
+    numberField ("end", "end", &Region::end, -1, -1),
+    numberField ("rt_decay", "rtDecay", &Region::rtDecay, 0.0f, 0.0f, 200.0f),
+    // Unclamped: a keyswitch outside the keys can never be the last one pressed.
+    noteField ("sw_last", "swLast", &Region::swLast, -1),
+    percentField ("amplitude", "amplitude", &Region::amplitude, 1.0f, 0.0f, 1.0f),
+    offModeField ("off_mode", "offMode", &Region::offMode),
+    // No voice plays much longer than the thirty seconds a sample keeps after its start.
+    numberField ("off_time", "offTime", &Region::offTime, 0.006f, 0.0f, 30.0f),
+    numberField ("note_polyphony", "notePolyphony", &Region::notePolyphony, 0, 0, 128),
+    numberField ("polyphony", "polyphony", &Region::polyphony, 0, 0, 128),
 };
+
+/** A decimal number as region opcodes are read: leading white space skipped, reading stops
+    at the first other character, nothing readable is 0, beyond the float range infinite. */
+float parseSfzNumber (const juce::String& text);
 
 /** Reads the field's value text into the region and clamps it; an empty text leaves the
     member's present value, clamped. */

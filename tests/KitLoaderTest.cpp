@@ -115,7 +115,7 @@ TEST (KitLoader, SharesSamplesAndCountsEachFailedSampleTextOnce)
                                "<region> key=40 sample=empty.wav\n"
                                "<region> key=41 sample=text.wav\n"
                                "<region> key=42 sample=unknown.xyz\n"
-                               "<region> key=43 sample=*silence\n"
+                               "<region> key=43 sample=*sine\n"
                                "<region> key=44\n"
                                "<region> key=45 sample=cut.wav\n"
                                "<region> key=46 sample=./a.wav\n"

@@ -160,6 +160,58 @@ TEST_F (KitMenuTest, TheInformationLineNamesTheKitAndOpensOnlyWebAddresses)
     EXPECT_EQ (editor.infoLink.getButtonText(), "");
 }
 
+TEST_F (KitMenuTest, TheTooltipOfAnOwnKitNamesTheOpcodesItIgnores)
+{
+    const auto processor = processorWith ({ "Alpha" });
+    TrumbelEditor editor (*processor);
+    const auto withIgnored = [] (drums::KitInfo info, std::vector<std::pair<juce::String, int>> ignored)
+    {
+        auto kit = loadedKit (info);
+        kit->ignoredOpcodes = std::move (ignored);
+        return kit;
+    };
+    const std::vector<std::pair<juce::String, int>> three = { { "ampeg_attack", 4 },
+                                                              { "eqN_freq", 1 },
+                                                              { "loop_mode", 9 } };
+
+    auto own = drums::infoForSfz (folder.file ("K.sfz"));
+    show (*processor, withIgnored (own, three));
+    editor.refreshKit();
+    EXPECT_EQ (editor.infoLink.getTooltip(),
+               juce::String::fromUTF8 (
+                   "3 Opcodes dieses Kits werden nicht unterstützt: loop_mode, ampeg_attack, eqN_freq"));
+
+    show (*processor, withIgnored (own, { { "loop_mode", 1 } }));
+    editor.refreshKit();
+    EXPECT_EQ (editor.infoLink.getTooltip(),
+               juce::String::fromUTF8 ("1 Opcode dieses Kits wird nicht unterstützt: loop_mode"));
+
+    std::vector<std::pair<juce::String, int>> many;
+    for (int i = 0; i < 12; ++i)
+        many.emplace_back ("opcode" + juce::String (i), 1);
+    show (*processor, withIgnored (own, many));
+    editor.refreshKit();
+    EXPECT_EQ (editor.infoLink.getTooltip(),
+               juce::String::fromUTF8 ("12 Opcodes dieses Kits werden nicht unterstützt: opcode0, opcode1, "
+                                       "opcode2, opcode3, opcode4, opcode5, opcode6, opcode7 und 4 weitere"));
+
+    drums::KitInfo studio;
+    studio.name = "Studio";
+    studio.builtIn = true;
+    studio.url = "https://kits.example/studio";
+    show (*processor, withIgnored (studio, three));
+    editor.refreshKit();
+    EXPECT_EQ (editor.infoLink.getTooltip(), "https://kits.example/studio")
+        << "an installed kit is as it is meant";
+
+    own.url = "https://kits.example/own";
+    show (*processor, withIgnored (own, { { "loop_mode", 1 } }));
+    editor.refreshKit();
+    EXPECT_EQ (editor.infoLink.getTooltip(),
+               juce::String::fromUTF8 (
+                   "https://kits.example/own\n1 Opcode dieses Kits wird nicht unterstützt: loop_mode"));
+}
+
 TEST_F (KitMenuTest, ChannelsTheKitDoesNotPlayAreDimmed)
 {
     const auto processor = processorWith ({ "Alpha" });

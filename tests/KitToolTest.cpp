@@ -1,4 +1,5 @@
 #include "ToolProcess.h"
+#include "testsupport/AudioFiles.h"
 #include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -168,4 +169,47 @@ TEST (KitTool, HostileKitFilesAreRefusedWithoutHangingCrashingOrWriting)
         EXPECT_EQ (describeTree (temp.file ("kits")), kitsBefore)
             << c.what << ": nothing written or left behind";
     }
+}
+
+TEST (KitTool, InfoDescribesWhatTheKitsControlsDoAndWhatIsIgnored)
+{
+    testsupport::TempFolder temp;
+    testsupport::writeAudio (temp.file ("a.wav"), 1, 100);
+    const auto sfz = temp.write (
+        "kit.sfz",
+        "<control> set_cc10=127 <global> sw_lokey=24 sw_hikey=25 sw_default=25 loop_mode=one_shot\n"
+        "<region> key=46 sample=a.wav locc4=64 pan_oncc10=200 amp_velcurve_64=1 off_mode=time off_time=0.5 "
+        "sw_last=25\n"
+        "<region> key=44 sample=*silence group=1\n"
+        "<region> key=46 sample=a.wav trigger=release end=50\n");
+    const auto result =
+        toolprocess::run ({ TRUMBEL_KIT_BINARY, "info", sfz.getFullPathName() }, 20000, memoryLimit);
+    ASSERT_EQ (result.status, 0) << result.output;
+    const auto json = juce::JSON::parse (result.output);
+    ASSERT_TRUE (json.isObject()) << result.output;
+
+    const auto regions = json["regions"];
+    ASSERT_EQ (regions.size(), 3);
+    const auto hit = regions[0];
+    EXPECT_EQ (hit["offMode"].toString(), "time");
+    EXPECT_EQ (static_cast<double> (hit["offTime"]), 0.5);
+    EXPECT_EQ (static_cast<int> (hit["swLast"]), 25);
+    EXPECT_EQ (static_cast<int> (hit["velocityCurve"]), 0);
+    EXPECT_EQ (static_cast<int> (hit["conditions"][0]["controller"]), 4);
+    EXPECT_FLOAT_EQ (static_cast<float> (static_cast<double> (hit["conditions"][0]["lo"])), 64.0f / 127.0f);
+    EXPECT_EQ (hit["modulations"][0]["target"].toString(), "pan");
+    EXPECT_EQ (static_cast<double> (hit["modulations"][0]["depth"]), 200.0);
+    EXPECT_TRUE (static_cast<bool> (regions[1]["silence"]));
+    EXPECT_EQ (static_cast<int> (regions[1]["sampleIndex"]), -1);
+    EXPECT_TRUE (static_cast<bool> (regions[2]["onRelease"]));
+    EXPECT_EQ (static_cast<int> (regions[2]["end"]), 50);
+
+    EXPECT_EQ (json["velocityCurves"][0].size(), 128);
+    EXPECT_EQ (static_cast<double> (json["velocityCurves"][0][32]), 0.5);
+    EXPECT_EQ (static_cast<double> (json["controllerDefaults"]["10"]), 1.0);
+    EXPECT_EQ (juce::JSON::toString (json["keyswitches"], true), "[24, 25]");
+    EXPECT_EQ (static_cast<int> (json["defaultKeyswitch"]), 25);
+    EXPECT_EQ (juce::JSON::toString (json["releaseRegions"], true), "{\"46\": [2]}");
+    EXPECT_EQ (juce::JSON::toString (json["ignoredOpcodes"], true),
+               "[{\"opcode\": \"loop_mode\", \"count\": 3}]");
 }

@@ -39,22 +39,31 @@ juce::Array<juce::File> programsOf (const juce::File& kit)
     return programs;
 }
 
-/** Writes a sample at every path that a region names and counts the regions that must load. */
-size_t provideSamples (const juce::File& program, const drums::SfzTables& tables, const juce::File& sandbox)
+struct ExpectedRegions
 {
-    size_t playable = 0;
+    size_t sounding = 0;
+    size_t silent = 0;
+};
+
+/** Writes a sample at every path that a region names and counts the regions that must load. */
+ExpectedRegions
+    provideSamples (const juce::File& program, const drums::SfzTables& tables, const juce::File& sandbox)
+{
+    ExpectedRegions expected;
     for (size_t r = 0; r < tables.regions.size(); ++r)
     {
         const auto sample = drums::sampleText (tables.regions[r]);
+        if (sample.equalsIgnoreCase ("*silence"))
+            ++expected.silent;
         if (sample.isEmpty() || sample.startsWithChar ('*'))
             continue;
-        ++playable;
+        ++expected.sounding;
         const auto file = program.getParentDirectory().getChildFile (drums::samplePath (tables, r));
         EXPECT_TRUE (file.isAChildOf (sandbox)) << file.getFullPathName();
         if (file.isAChildOf (sandbox) && ! file.existsAsFile())
             testsupport::writeAudio (file, 1, 8);
     }
-    return playable;
+    return expected;
 }
 } // namespace
 
@@ -85,17 +94,17 @@ TEST (SfzCorpus, EveryProgramLoadsWithoutLosingARegion)
             {
                 EXPECT_EQ (tables.regions.size(), manifestCount->second);
             }
-            const auto playable = provideSamples (program, tables, sandbox.root());
+            const auto expected = provideSamples (program, tables, sandbox.root());
 
             juce::String error;
             const auto kit = testsupport::loadKitFile (program, error);
-            if (playable == 0)
+            if (expected.sounding == 0)
             {
                 EXPECT_EQ (kit, nullptr);
                 continue;
             }
             ASSERT_NE (kit, nullptr) << error;
-            EXPECT_EQ (kit->regions.size(), playable);
+            EXPECT_EQ (kit->regions.size(), expected.sounding + expected.silent);
             EXPECT_EQ (kit->missingSamples, 0);
             ++programsLoaded;
         }

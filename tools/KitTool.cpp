@@ -50,7 +50,38 @@ std::string jsonValue (bool value) { return value ? "true" : "false"; }
 std::string jsonValue (int64_t value) { return std::to_string (value); }
 std::string jsonValue (int32_t value) { return std::to_string (value); }
 
-void writeRegion (std::ostream& out, const drums::Region& r)
+// In the order of the enumerations.
+const char* const offModeNames[] = { "standard", "fast", "normal", "time" };
+const char* const modulationTargetNames[] = { "pan", "volume", "amplitude", "pitch" };
+
+std::string jsonValue (drums::OffMode mode)
+{
+    return "\"" + std::string (offModeNames[static_cast<size_t> (mode)]) + "\"";
+}
+
+std::string jsonValue (drums::ModulationTarget target)
+{
+    return "\"" + std::string (modulationTargetNames[static_cast<size_t> (target)]) + "\"";
+}
+
+/** The entries first to first + count of the kit's table, each written by the function. */
+template <typename Entry, typename Write>
+void writeEntries (std::ostream& out,
+                   const std::vector<Entry>& table,
+                   int32_t first,
+                   int32_t count,
+                   Write write)
+{
+    out << "[";
+    for (int32_t i = 0; i < count; ++i)
+    {
+        out << (i == 0 ? "" : ", ");
+        write (table[static_cast<size_t> (first + i)]);
+    }
+    out << "]";
+}
+
+void writeRegion (std::ostream& out, const drums::Kit& kit, const drums::Region& r)
 {
     const char* separator = "{";
     for (const auto& field : drums::regionFields)
@@ -59,7 +90,81 @@ void writeRegion (std::ostream& out, const drums::Region& r)
         std::visit ([&] (const auto& slot) { out << jsonValue (r.*slot.member); }, field.slot);
         separator = ", ";
     }
-    out << ", \"sampleIndex\": " << r.sampleIndex << "}";
+    out << ", \"sampleIndex\": " << r.sampleIndex << ", \"silence\": " << jsonValue (r.silence)
+        << ", \"onRelease\": " << jsonValue (r.onRelease) << ", \"velocityCurve\": " << r.velocityCurve;
+    out << ", \"conditions\": ";
+    writeEntries (out,
+                  kit.controllerRanges,
+                  r.firstCondition,
+                  r.numConditions,
+                  [&] (const drums::ControllerRange& c)
+                  {
+                      out << "{\"controller\": " << c.controller << ", \"lo\": " << floatText (c.lo)
+                          << ", \"hi\": " << floatText (c.hi) << "}";
+                  });
+    out << ", \"modulations\": ";
+    writeEntries (out,
+                  kit.controllerModulations,
+                  r.firstModulation,
+                  r.numModulations,
+                  [&] (const drums::ControllerModulation& m)
+                  {
+                      out << "{\"controller\": " << m.controller << ", \"target\": " << jsonValue (m.target)
+                          << ", \"depth\": " << floatText (m.depth) << "}";
+                  });
+    out << "}";
+}
+
+/** A JSON object from note number to the region indices of every note that has any. */
+void writeNoteLists (std::ostream& out, const std::array<std::vector<int>, 128>& lists)
+{
+    out << "{";
+    const char* separator = "\n    ";
+    for (size_t note = 0; note < lists.size(); ++note)
+    {
+        if (lists[note].empty())
+            continue;
+        out << separator << "\"" << note << "\": [";
+        for (size_t i = 0; i < lists[note].size(); ++i)
+            out << (i == 0 ? "" : ", ") << lists[note][i];
+        out << "]";
+        separator = ",\n    ";
+    }
+    out << "\n  }";
+}
+
+void writeControls (std::ostream& out, const drums::Kit& kit)
+{
+    out << ",\n  \"velocityCurves\": [";
+    for (size_t c = 0; c < kit.velocityCurves.size(); ++c)
+    {
+        out << (c == 0 ? "\n    [" : ",\n    [");
+        for (size_t v = 0; v < kit.velocityCurves[c].size(); ++v)
+            out << (v == 0 ? "" : ", ") << floatText (kit.velocityCurves[c][v]);
+        out << "]";
+    }
+    out << "\n  ],\n  \"controllerDefaults\": {";
+    const char* separator = "";
+    for (size_t controller = 0; controller < kit.controllerDefaults.size(); ++controller)
+        if (kit.controllerDefaults[controller] != 0.0f)
+        {
+            out << separator << "\"" << controller
+                << "\": " << floatText (kit.controllerDefaults[controller]);
+            separator = ", ";
+        }
+    out << "},\n  \"keyswitches\": [";
+    separator = "";
+    for (size_t key = 0; key < kit.keyswitches.size(); ++key)
+        if (kit.keyswitches[key])
+        {
+            out << separator << key;
+            separator = ", ";
+        }
+    out << "],\n  \"defaultKeyswitch\": " << kit.defaultKeyswitch << ",\n  \"ignoredOpcodes\": [";
+    for (size_t i = 0; i < kit.ignoredOpcodes.size(); ++i)
+        out << (i == 0 ? "\n    " : ",\n    ") << "{\"opcode\": " << quoted (kit.ignoredOpcodes[i].first)
+            << ", \"count\": " << kit.ignoredOpcodes[i].second << "}";
+    out << "\n  ]";
 }
 
 void writeKit (std::ostream& out, const drums::Kit& kit)
@@ -68,7 +173,7 @@ void writeKit (std::ostream& out, const drums::Kit& kit)
     for (size_t i = 0; i < kit.regions.size(); ++i)
     {
         out << (i == 0 ? "\n    " : ",\n    ");
-        writeRegion (out, kit.regions[i]);
+        writeRegion (out, kit, kit.regions[i]);
     }
     out << "\n  ],\n  \"samples\": [";
     for (size_t i = 0; i < kit.samples.size(); ++i)
@@ -79,20 +184,12 @@ void writeKit (std::ostream& out, const drums::Kit& kit)
             << ", \"channels\": " << sample.buffer.getNumChannels()
             << ", \"sampleRate\": " << doubleText (sample.sampleRate) << "}";
     }
-    out << "\n  ],\n  \"noteRegions\": {";
+    out << "\n  ],\n  \"noteRegions\": ";
+    writeNoteLists (out, kit.noteRegions);
+    out << ",\n  \"releaseRegions\": ";
+    writeNoteLists (out, kit.releaseRegions);
+    out << ",\n  \"noteLabels\": {";
     const char* separator = "\n    ";
-    for (size_t note = 0; note < kit.noteRegions.size(); ++note)
-    {
-        if (kit.noteRegions[note].empty())
-            continue;
-        out << separator << "\"" << note << "\": [";
-        for (size_t i = 0; i < kit.noteRegions[note].size(); ++i)
-            out << (i == 0 ? "" : ", ") << kit.noteRegions[note][i];
-        out << "]";
-        separator = ",\n    ";
-    }
-    out << "\n  },\n  \"noteLabels\": {";
-    separator = "\n    ";
     for (size_t note = 0; note < kit.noteLabels.size(); ++note)
     {
         if (kit.noteLabels[note].isEmpty())
@@ -100,7 +197,9 @@ void writeKit (std::ostream& out, const drums::Kit& kit)
         out << separator << "\"" << note << "\": " << quoted (kit.noteLabels[note]);
         separator = ",\n    ";
     }
-    out << "\n  },\n  \"missingSamples\": " << kit.missingSamples << "\n}\n";
+    out << "\n  }";
+    writeControls (out, kit);
+    out << ",\n  \"missingSamples\": " << kit.missingSamples << "\n}\n";
 }
 
 juce::File argumentFile (const char* argument)
