@@ -62,6 +62,34 @@ std::unique_ptr<drums::Kit> makeRoundRobinKit()
     return kit.build();
 }
 
+/** 64 candidates on one note: eight microphones, each switched by its own controller and all
+    gated by a pedal controller, of which the kit's defaults keep one microphone on; each
+    microphone has the eight regions of makeRoundRobinKit. */
+std::unique_ptr<drums::Kit> makeGatedKit()
+{
+    testsupport::KitBuilder kit;
+    kit.addSample (decayingNoise (1), sampleRate);
+    auto& contents = kit.contents();
+    contents.controllerDefaults[100] = 1.0f;
+    for (int i = 0; i < drums::Engine::maxCandidates; ++i)
+    {
+        drums::Region region;
+        region.loKey = region.hiKey = region.keyCenter = gm::snare;
+        region.seqLength = 2;
+        region.seqPosition = i % 8 / 4 + 1;
+        region.loRand = static_cast<float> (i % 4) * 0.25f;
+        region.hiRand = region.loRand + 0.25f;
+        region.group = 1;
+        region.offBy = 2;
+        region.firstCondition = static_cast<int32_t> (contents.controllerRanges.size());
+        region.numConditions = 2;
+        contents.controllerRanges.push_back ({ 4, 0.0f, 1.0f });
+        contents.controllerRanges.push_back ({ 100 + i / 8, 1.0f / 127.0f, 1.0f });
+        kit.addRegion (region);
+    }
+    return kit.build();
+}
+
 void startAllVoices (drums::Engine& engine)
 {
     engine.killAllVoices();
@@ -99,17 +127,22 @@ void renderVoices (benchmark::State& state)
 }
 BENCHMARK (renderVoices)->Arg (64)->Arg (512);
 
-void noteOnWithEightCandidates (benchmark::State& state)
+/** Times note-ons of the snare, which each choose among the kit's candidates. */
+void timeNoteOns (benchmark::State& state, const drums::Kit& kit)
 {
-    const auto kit = makeRoundRobinKit();
     auto engine = std::make_unique<drums::Engine>();
-    engine->useKit (kit.get());
+    engine->useKit (&kit);
     engine->prepare (44100.0);
     for (auto _ : state)
         engine->noteOn (gm::snare, 100);
     benchmark::DoNotOptimize (engine->voices[0].position);
 }
+
+void noteOnWithEightCandidates (benchmark::State& state) { timeNoteOns (state, *makeRoundRobinKit()); }
 BENCHMARK (noteOnWithEightCandidates);
+
+void noteOnWithControllerGating (benchmark::State& state) { timeNoteOns (state, *makeGatedKit()); }
+BENCHMARK (noteOnWithControllerGating);
 } // namespace
 
 BENCHMARK_MAIN();

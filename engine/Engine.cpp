@@ -16,16 +16,35 @@ constexpr double perNoteFadeSeconds = 0.04;
 constexpr float longestChokeSeconds = 0.12f;
 constexpr float defaultChokeSeconds = 0.006f;
 constexpr int minimumFrames = Sample::silentTailFrames + 1;
+constexpr int resetAllControllers = 121;
+// Controller bounds and values are both divisions by 127; the margin keeps a bound that
+// was rounded another way from shutting out the very value it names.
+constexpr float conditionMargin = 1.0e-5f;
 
 float fadeStep (double sampleRate, double seconds)
 {
     return static_cast<float> (1.0 / std::max (1.0, sampleRate * seconds));
 }
 
+float releaseOrDefault (const Region& region)
+{
+    return region.releaseSeconds > 0.0f ? region.releaseSeconds : defaultChokeSeconds;
+}
+
 float chokeSeconds (const Region& region)
 {
-    return region.releaseSeconds > 0.0f ? std::min (region.releaseSeconds, longestChokeSeconds)
-                                        : defaultChokeSeconds;
+    switch (region.offMode)
+    {
+        case OffMode::fast:
+            return defaultChokeSeconds;
+        case OffMode::normal:
+            return releaseOrDefault (region);
+        case OffMode::time:
+            return region.offTime;
+        case OffMode::standard:
+            break;
+    }
+    return std::min (releaseOrDefault (region), longestChokeSeconds);
 }
 
 bool isReleasing (const Engine::Voice& voice) { return voice.releaseStep > 0.0f; }
@@ -61,7 +80,11 @@ void fadeVoice (Engine::Voice& voice, float releaseStep)
         voice.releaseStep = releaseStep;
 }
 
-Engine::Engine() { lastRandomRegion.fill (-1); }
+Engine::Engine()
+{
+    lastRandomRegion.fill (-1);
+    lastRandomReleaseRegion.fill (-1);
+}
 
 // xorshift32; the top 24 bits give a float in [0, 1).
 float Engine::nextRandom()
@@ -76,40 +99,104 @@ float Engine::nextRandom()
 
 void Engine::noteOn (int note, int velocity)
 {
-    if (kit == nullptr || note < 0 || note >= numNotes
-        || kit->noteRegions[static_cast<size_t> (note)].empty())
+    if (kit == nullptr || note < 0 || note >= numNotes)
         return;
     velocity = std::clamp (velocity, 1, 127);
+    const auto n = static_cast<size_t> (note);
+    if (kit->keyswitches[n])
+        keyswitch = note;
+    noteOnFrame[n] = renderedFrames;
+    heldVelocity[n] = static_cast<uint8_t> (velocity);
 
-    const auto candidates = velocityCandidates (note, velocity);
-    if (candidates.size == 0)
+    if (playRegions (kit->noteRegions[n], note, velocity, { sequenceCounter[n], lastRandomRegion[n] }, 0.0f))
+    {
+        hitVelocity[n].store (static_cast<uint8_t> (velocity));
+        hitCount[n].fetch_add (1);
+    }
+}
+
+void Engine::noteOff (int note)
+{
+    if (kit == nullptr || note < 0 || note >= numNotes)
         return;
-    const auto playing = regionsToPlay (note, rotateSequence (note, candidates));
+    const auto n = static_cast<size_t> (note);
+    const int velocity = std::exchange (heldVelocity[n], uint8_t{ 0 });
+    if (velocity == 0)
+        return;
+    const auto secondsHeld =
+        static_cast<float> (static_cast<double> (renderedFrames - noteOnFrame[n]) / sampleRate);
+    playRegions (kit->releaseRegions[n],
+                 note,
+                 velocity,
+                 { releaseSequenceCounter[n], lastRandomReleaseRegion[n] },
+                 secondsHeld);
+}
+
+void Engine::controllerChange (int controller, int value)
+{
+    if (controller == resetAllControllers)
+        controllers = kit != nullptr ? kit->controllerDefaults : std::array<float, numControllers>{};
+    else if (controller >= 0 && controller < numControllers)
+        controllers[static_cast<size_t> (controller)] =
+            static_cast<float> (std::clamp (value, 0, 127)) / 127.0f;
+}
+
+bool Engine::playRegions (const std::vector<int>& regionList,
+                          int note,
+                          int velocity,
+                          ChoiceMemory memory,
+                          float secondsHeld)
+{
+    if (regionList.empty())
+        return false;
+    const auto candidates = candidatesOf (regionList, velocity);
+    if (candidates.size == 0)
+        return false;
+    const auto playing =
+        regionsToPlay (memory.lastRandomRegion, rotateSequence (memory.sequenceCounter, candidates));
 
     chokeGroups (playing);
-    limitVoicesOfNote (note);
+    limitVoices (note, playing);
 
     // One pair of offsets for all regions of the hit, drawn even when humanisation is off
     // so that the random sequence does not depend on the setting.
     const float amount = std::clamp (humanize, 0.0f, 1.0f);
-    Hit hit{ note, velocity, channelForNote (note), 0.0f, 0.0f };
+    Hit hit{ note, velocity, channelForNote (note), 0.0f, 0.0f, secondsHeld };
     hit.pitchJitterCents = (2.0f * nextRandom() - 1.0f) * 8.0f * amount;
     hit.gainJitterDb = (2.0f * nextRandom() - 1.0f) * 1.5f * amount;
 
     for (int i = 0; i < playing.size; ++i)
-        startVoice (freeOrStolenVoice(), playing.items[static_cast<size_t> (i)], hit);
-
-    hitVelocity[static_cast<size_t> (note)].store (static_cast<uint8_t> (velocity));
-    hitCount[static_cast<size_t> (note)].fetch_add (1);
+    {
+        const int index = playing.items[static_cast<size_t> (i)];
+        // A silence region has chosen and choked like any other; there is nothing to sound.
+        if (! kit->regions[static_cast<size_t> (index)].silence)
+            startVoice (freeOrStolenVoice(), index, hit);
+    }
+    return true;
 }
 
-Engine::RegionList Engine::velocityCandidates (int note, int velocity) const
+bool Engine::isCandidate (const Region& region, int velocity) const
+{
+    if (velocity < region.loVel || velocity > region.hiVel)
+        return false;
+    if (region.swLast >= 0 && region.swLast != keyswitch)
+        return false;
+    const auto* first = kit->controllerRanges.data() + region.firstCondition;
+    return std::all_of (first,
+                        first + region.numConditions,
+                        [this] (const ControllerRange& range)
+                        {
+                            const float value = controllers[static_cast<size_t> (range.controller)];
+                            return range.lo - conditionMargin <= value && value <= range.hi + conditionMargin;
+                        });
+}
+
+Engine::RegionList Engine::candidatesOf (const std::vector<int>& regionList, int velocity) const
 {
     RegionList candidates;
-    for (const int index : kit->noteRegions[static_cast<size_t> (note)])
+    for (const int index : regionList)
     {
-        const auto& region = kit->regions[static_cast<size_t> (index)];
-        if (region.loVel <= velocity && velocity <= region.hiVel)
+        if (isCandidate (kit->regions[static_cast<size_t> (index)], velocity))
         {
             candidates.add (index);
             if (candidates.size == maxCandidates)
@@ -119,7 +206,7 @@ Engine::RegionList Engine::velocityCandidates (int note, int velocity) const
     return candidates;
 }
 
-Engine::RegionList Engine::rotateSequence (int note, const RegionList& candidates)
+Engine::RegionList Engine::rotateSequence (uint32_t& counter, const RegionList& candidates)
 {
     const auto inSequence = [this] (int index)
     { return kit->regions[static_cast<size_t> (index)].seqLength >= 2; };
@@ -127,7 +214,7 @@ Engine::RegionList Engine::rotateSequence (int note, const RegionList& candidate
     if (std::none_of (candidates.items.data(), end, inSequence))
         return candidates;
 
-    const uint32_t count = sequenceCounter[static_cast<size_t> (note)]++;
+    const uint32_t count = counter++;
     RegionList kept;
     for (const int* index = candidates.items.data(); index != end; ++index)
     {
@@ -140,7 +227,7 @@ Engine::RegionList Engine::rotateSequence (int note, const RegionList& candidate
     return kept.size > 0 ? kept : candidates;
 }
 
-Engine::RegionList Engine::regionsToPlay (int note, const RegionList& candidates)
+Engine::RegionList Engine::regionsToPlay (int& lastRandom, const RegionList& candidates)
 {
     RegionList fixed;
     RegionList random;
@@ -150,11 +237,11 @@ Engine::RegionList Engine::regionsToPlay (int note, const RegionList& candidates
         (isFixed (kit->regions[static_cast<size_t> (index)]) ? fixed : random).add (index);
     }
     if (random.size > 0)
-        fixed.add (chooseRandomRegion (note, random));
+        fixed.add (chooseRandomRegion (lastRandom, random));
     return fixed;
 }
 
-int Engine::chooseRandomRegion (int note, const RegionList& randomRegions)
+int Engine::chooseRandomRegion (int& last, const RegionList& randomRegions)
 {
     const int count = randomRegions.size;
     const float r = nextRandom();
@@ -169,7 +256,6 @@ int Engine::chooseRandomRegion (int note, const RegionList& randomRegions)
         }
     }
 
-    auto& last = lastRandomRegion[static_cast<size_t> (note)];
     if (count >= 2 && randomRegions.items[static_cast<size_t> (chosen)] == last)
     {
         // Moves by 1 .. count - 1 places, so the same region never plays twice in a row.
@@ -190,6 +276,51 @@ void Engine::chokeGroups (const RegionList& regions)
         for (auto& voice : voices)
             if (voice.active && voice.region->offBy == group)
                 fadeVoice (voice, fadeStep (sampleRate, chokeSeconds (*voice.region)));
+    }
+}
+
+void Engine::limitVoices (int note, const RegionList& regions)
+{
+    int notePolyphony = 0;
+    for (int i = 0; i < regions.size; ++i)
+    {
+        const auto& region = kit->regions[static_cast<size_t> (regions.items[static_cast<size_t> (i)])];
+        if (region.notePolyphony > 0)
+            notePolyphony =
+                notePolyphony > 0 ? std::min (notePolyphony, region.notePolyphony) : region.notePolyphony;
+        if (region.polyphony > 0)
+            keepFewerThan (region.polyphony,
+                           [&region] (const Voice& voice) {
+                               return region.group != 0 ? voice.region->group == region.group
+                                                        : voice.region == &region;
+                           });
+    }
+    if (notePolyphony > 0)
+        keepFewerThan (notePolyphony, [note] (const Voice& voice) { return voice.note == note; });
+    else
+        limitVoicesOfNote (note);
+}
+
+/** Fades the oldest playing voices that belong to a limit, as a choke would, until fewer
+    than the limit remain: room for the voice about to start. */
+template <typename Belongs>
+void Engine::keepFewerThan (int limit, Belongs belongs)
+{
+    for (;;)
+    {
+        int count = 0;
+        Voice* oldest = nullptr;
+        for (auto& voice : voices)
+        {
+            if (! voice.active || isReleasing (voice) || ! belongs (voice))
+                continue;
+            ++count;
+            if (oldest == nullptr || voice.age < oldest->age)
+                oldest = &voice;
+        }
+        if (count < limit)
+            return;
+        fadeVoice (*oldest, fadeStep (sampleRate, chokeSeconds (*oldest->region)));
     }
 }
 
@@ -226,6 +357,41 @@ Engine::Voice& Engine::freeOrStolenVoice()
     return *victim;
 }
 
+Engine::Modulation Engine::modulationOf (const Region& region) const
+{
+    Modulation modulation;
+    modulation.amplitude = region.amplitude;
+    const auto* first = kit->controllerModulations.data() + region.firstModulation;
+    for (const auto* m = first; m != first + region.numModulations; ++m)
+    {
+        const float value = controllers[static_cast<size_t> (m->controller)];
+        switch (m->target)
+        {
+            case ModulationTarget::pan:
+                modulation.pan += m->depth * value;
+                break;
+            case ModulationTarget::volume:
+                modulation.volumeDb += m->depth * value;
+                break;
+            case ModulationTarget::amplitude:
+                modulation.amplitude *= value * m->depth / 100.0f;
+                break;
+            case ModulationTarget::pitch:
+                modulation.cents += m->depth * value;
+                break;
+        }
+    }
+    return modulation;
+}
+
+float Engine::velocityGain (const Region& region, int velocity) const
+{
+    if (region.velocityCurve >= 0)
+        return kit
+            ->velocityCurves[static_cast<size_t> (region.velocityCurve)][static_cast<size_t> (velocity)];
+    return region.velTrack * static_cast<float> (velocity) / 127.0f + (1.0f - region.velTrack);
+}
+
 void Engine::startVoice (Voice& voice, int regionIndex, const Hit& hit)
 {
     const auto& region = kit->regions[static_cast<size_t> (regionIndex)];
@@ -236,18 +402,23 @@ void Engine::startVoice (Voice& voice, int regionIndex, const Hit& hit)
     const auto keysFromCentre = static_cast<float> (int64_t{ hit.note } - int64_t{ region.keyCenter });
     const float semitones = keysFromCentre * region.keyTrack / 100.0f + region.transpose
         + channels[static_cast<size_t> (hit.channel)].tune;
-    const float cents = region.tuneCents + hit.pitchJitterCents;
+    const auto modulation = modulationOf (region);
+    const float cents = region.tuneCents + modulation.cents + hit.pitchJitterCents;
     const float exponent = semitones / 12.0f + cents / 1200.0f;
     voice.step = std::pow (2.0, static_cast<double> (exponent)) * (sample.sampleRate / sampleRate);
 
     // A sample shorter than the silent tail plus one frame starts at 0 and ends at once.
     const int64_t lastStart = std::max<int64_t> (0, sample.buffer.getNumSamples() - minimumFrames);
     voice.position = static_cast<double> (std::clamp<int64_t> (region.offset, 0, lastStart));
+    const int64_t audioFrames = sample.buffer.getNumSamples() - Sample::silentTailFrames;
+    voice.endPosition =
+        static_cast<double> (region.end >= 0 && region.end + 1 < audioFrames ? region.end + 1 : audioFrames);
 
-    const float velocityFactor =
-        region.velTrack * static_cast<float> (hit.velocity) / 127.0f + (1.0f - region.velTrack);
-    const float gain = velocityFactor * decibelsToGain (region.volumeDb + hit.gainJitterDb);
-    const float pan = mirror ? -region.pan / 100.0f : region.pan / 100.0f;
+    const float levelDb = region.volumeDb + modulation.volumeDb - region.rtDecay * hit.secondsHeld;
+    const float gain = velocityGain (region, hit.velocity) * modulation.amplitude
+        * decibelsToGain (levelDb + hit.gainJitterDb);
+    const float regionPan = std::clamp (region.pan + modulation.pan, -100.0f, 100.0f);
+    const float pan = mirror ? -regionPan / 100.0f : regionPan / 100.0f;
     if (stereoSample)
     {
         voice.gainLeft = gain * std::min (1.0f, 1.0f - pan);
@@ -291,11 +462,19 @@ void Engine::useKit (const Kit* newKit)
     kit = newKit;
     lastRandomRegion.fill (-1);
     sequenceCounter.fill (0);
+    lastRandomReleaseRegion.fill (-1);
+    releaseSequenceCounter.fill (0);
+    heldVelocity.fill (0);
+    controllers = kit != nullptr ? kit->controllerDefaults : std::array<float, numControllers>{};
+    keyswitch = kit != nullptr ? kit->defaultKeyswitch : -1;
 }
 
 void Engine::render (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
 {
-    if (numSamples < 1 || buffer.getNumChannels() < 1)
+    if (numSamples < 1)
+        return;
+    renderedFrames += static_cast<uint64_t> (numSamples);
+    if (buffer.getNumChannels() < 1)
         return;
 
     std::array<GainPair, numChannels> targets;
@@ -332,7 +511,7 @@ void Engine::renderVoice (Voice& voice,
     VoiceMix mix;
     mix.sourceLeft = source.getReadPointer (stereoSample && voice.swapChannels ? 1 : 0);
     mix.sourceRight = source.getReadPointer (stereoSample && ! voice.swapChannels ? 1 : 0);
-    mix.endPosition = static_cast<double> (source.getNumSamples() - Sample::silentTailFrames);
+    mix.endPosition = voice.endPosition;
     mix.outLeft = buffer.getWritePointer (0, startSample);
     mix.outRight = buffer.getNumChannels() >= 2 ? buffer.getWritePointer (1, startSample) : nullptr;
     mix.numSamples = numSamples;

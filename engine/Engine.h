@@ -21,6 +21,7 @@ public:
     static constexpr int numNotes = 128;
     static constexpr int numVoices = 128;
     static constexpr int maxCandidates = 64;
+    static constexpr int numControllers = 128;
 
     struct Voice
     {
@@ -31,6 +32,7 @@ public:
         double step = 1.0;
         float gainLeft = 0.0f;
         float gainRight = 0.0f;
+        double endPosition = 0.0; // the frame after the last one played
         bool swapChannels = false;
         int channel = 0;
         int note = 0;
@@ -51,8 +53,16 @@ public:
 
     Engine();
 
-    /** Starts the voices of one hit; velocity is clamped to 1..127. */
+    /** Starts the voices of one hit; velocity is clamped to 1..127. A keyswitch note
+        selects the regions of its variant first. */
     void noteOn (int note, int velocity);
+
+    /** Starts the regions that sound on the note's release, with the velocity of its
+        latest note-on. Drum hits themselves ring on. */
+    void noteOff (int note);
+
+    /** Sets a controller to value / 127; controller 121 returns all to the kit's defaults. */
+    void controllerChange (int controller, int value);
 
     /** Adds every active voice to buffer[startSample .. startSample + numSamples). */
     void render (juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
@@ -64,8 +74,8 @@ public:
         sets the channel gains to the present settings, so that the first block does not glide. */
     void prepare (double newSampleRate);
 
-    /** Plays another kit: every voice stops at once and the sequence and random memories
-        start afresh. */
+    /** Plays another kit: every voice stops at once, the sequence and random memories
+        start afresh and the controllers and keyswitch take the kit's defaults. */
     void useKit (const Kit* newKit);
 
     // Hit reports: written by the audio thread, polled by the user interface.
@@ -83,6 +93,13 @@ public:
     bool mirror = true; // audience perspective
     uint32_t voiceCounter = 0;
     uint32_t rngState = 0x9E3779B9u;
+    std::array<float, numControllers> controllers{}; // 0 to 1, one set for all MIDI channels
+    int keyswitch = -1; // the latest keyswitch pressed; -1: none
+    uint64_t renderedFrames = 0; // output frames rendered so far: the clock of the release decay
+    std::array<uint64_t, numNotes> noteOnFrame{}; // renderedFrames at each note's latest note-on
+    std::array<uint8_t, numNotes> heldVelocity{}; // velocity of the note-on awaiting its release; 0: none
+    std::array<int, numNotes> lastRandomReleaseRegion{};
+    std::array<uint32_t, numNotes> releaseSequenceCounter{};
 
 private:
     struct RegionList
@@ -100,16 +117,44 @@ private:
         int channel;
         float pitchJitterCents;
         float gainJitterDb;
+        float secondsHeld; // for a release: time since the note-on, which its decay lowers
+    };
+
+    /** What the controllers add to a region when its voice starts. */
+    struct Modulation
+    {
+        float pan = 0.0f;
+        float volumeDb = 0.0f;
+        float amplitude = 1.0f;
+        float cents = 0.0f;
+    };
+
+    /** A note's choice memories: the attack and the release regions keep their own. */
+    struct ChoiceMemory
+    {
+        uint32_t& sequenceCounter;
+        int& lastRandomRegion;
     };
 
     float nextRandom();
-    RegionList velocityCandidates (int note, int velocity) const;
-    RegionList rotateSequence (int note, const RegionList& candidates);
-    RegionList regionsToPlay (int note, const RegionList& candidates);
-    int chooseRandomRegion (int note, const RegionList& randomRegions);
+    bool playRegions (const std::vector<int>& regionList,
+                      int note,
+                      int velocity,
+                      ChoiceMemory memory,
+                      float secondsHeld);
+    bool isCandidate (const Region& region, int velocity) const;
+    RegionList candidatesOf (const std::vector<int>& regionList, int velocity) const;
+    RegionList rotateSequence (uint32_t& counter, const RegionList& candidates);
+    RegionList regionsToPlay (int& lastRandom, const RegionList& candidates);
+    int chooseRandomRegion (int& last, const RegionList& randomRegions);
     void chokeGroups (const RegionList& regions);
+    void limitVoices (int note, const RegionList& regions);
     void limitVoicesOfNote (int note);
+    template <typename Belongs>
+    void keepFewerThan (int limit, Belongs belongs);
     Voice& freeOrStolenVoice();
+    Modulation modulationOf (const Region& region) const;
+    float velocityGain (const Region& region, int velocity) const;
     void startVoice (Voice& voice, int regionIndex, const Hit& hit);
     void renderVoice (Voice& voice,
                       juce::AudioBuffer<float>& buffer,

@@ -11,7 +11,7 @@ struct VoiceMix
 {
     const float* sourceLeft;
     const float* sourceRight;
-    double endPosition; // the first frame of the silent tail
+    double endPosition; // the frame after the last one played: the silent tail or the region's end
     float* outLeft;
     float* outRight; // null for one output channel
     int numSamples;

@@ -89,8 +89,9 @@ void TrumbelProcessor::takeOverPendingKit()
     engine.useKit (currentKit.get());
 }
 
-/** Renders the engine in stretches between the events, so that every note starts on its
-    sample. The raw bytes are read, as a MidiMessage copy of a long event would allocate. */
+/** Renders the engine in stretches between the events, so that every note and controller
+    takes effect on its sample. The raw bytes are read, as a MidiMessage copy of a long event would allocate.
+ */
 void TrumbelProcessor::playEvents (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midiMessages)
 {
     const int numSamples = buffer.getNumSamples();
@@ -106,8 +107,12 @@ void TrumbelProcessor::playEvents (juce::AudioBuffer<float>& buffer, const juce:
         const auto type = event.data[0] & 0xf0;
         if (type == 0x90 && event.data[2] > 0)
             engine.noteOn (event.data[1], juce::jlimit (1, 127, static_cast<int> (event.data[2])));
+        else if (type == 0x80 || type == 0x90)
+            engine.noteOff (event.data[1]);
         else if (type == 0xb0 && (event.data[1] == 120 || event.data[1] == 123))
             engine.killAllVoices();
+        else if (type == 0xb0)
+            engine.controllerChange (event.data[1], event.data[2]);
     }
     engine.render (buffer, start, numSamples - start);
 }

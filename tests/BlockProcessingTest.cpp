@@ -1,6 +1,7 @@
 #include "AllocationCounter.h"
 #include "JuceAssertions.h"
 #include "ProcessorFixture.h"
+#include "testsupport/MemoryKits.h"
 
 #include <cmath>
 #include <limits>
@@ -16,6 +17,32 @@ juce::MidiBuffer midiOf (std::initializer_list<std::pair<juce::MidiMessage, int>
     for (const auto& [message, position] : events)
         midi.addEvent (message, position);
     return midi;
+}
+
+/** Snare regions of 48 kHz constant samples: 0.5 while controller 101 is on (its default),
+    0.25 while it is off, and 0.125 on the release of the note. */
+std::unique_ptr<drums::Kit> gatedKitWithRelease (int frames)
+{
+    testsupport::KitBuilder builder;
+    auto& contents = builder.contents();
+    contents.controllerDefaults[101] = 1.0f;
+    const std::pair<float, drums::ControllerRange> gates[] = { { 0.5f, { 101, 1.0f / 127.0f, 1.0f } },
+                                                               { 0.25f, { 101, 0.0f, 0.0f } } };
+    for (const auto& [value, gate] : gates)
+    {
+        auto region =
+            testsupport::regionOn (snare, builder.addMono (testsupport::constant (frames, value), 48000.0));
+        region.firstCondition = static_cast<int32_t> (contents.controllerRanges.size());
+        region.numConditions = 1;
+        contents.controllerRanges.push_back (gate);
+        builder.addRegion (region);
+    }
+    auto release =
+        testsupport::regionOn (snare, builder.addMono (testsupport::constant (frames, 0.125f), 48000.0));
+    release.onAttack = false;
+    release.onRelease = true;
+    builder.addRegion (release);
+    return builder.build();
 }
 
 int firstSoundingSample (const juce::AudioBuffer<float>& buffer)
@@ -67,6 +94,42 @@ TEST_F (ProcessorTest, NoteOffsAndZeroVelocitiesAreIgnoredAndControllersSilence)
         EXPECT_EQ (output.getMagnitude (200, 312), 0.0f) << "controller " << controller;
     }
     EXPECT_EQ (processor->engine.hitCount[snare].load(), 2) << "hit reports stay";
+}
+
+TEST_F (ProcessorTest, ControllersTakeEffectOnTheirSample)
+{
+    auto processor = playing (gatedKitWithRelease (64));
+    auto output = render (*processor,
+                          512,
+                          midiOf ({ { juce::MidiMessage::controllerEvent (3, 101, 0), 99 },
+                                    { juce::MidiMessage::noteOn (1, snare, uint8_t (127)), 98 },
+                                    { juce::MidiMessage::noteOn (1, snare, uint8_t (127)), 99 } }));
+    EXPECT_FLOAT_EQ (output.getSample (0, 98), 0.5f) << "before the controller, on its default";
+    EXPECT_FLOAT_EQ (output.getSample (0, 99), 0.75f) << "on the controller's sample, the gate moved";
+
+    output = render (*processor,
+                     512,
+                     midiOf ({ { juce::MidiMessage::noteOn (1, snare, uint8_t (127)), 0 },
+                               { juce::MidiMessage::controllerEvent (16, 121, 0), 200 },
+                               { juce::MidiMessage::noteOn (1, snare, uint8_t (127)), 200 } }));
+    EXPECT_FLOAT_EQ (output.getSample (0, 10), 0.25f) << "the controller keeps its value across blocks";
+    EXPECT_FLOAT_EQ (output.getSample (0, 210), 0.5f) << "controller 121 returns to the kit's default";
+}
+
+TEST_F (ProcessorTest, NoteOffsAndZeroVelocitiesPlayReleaseRegions)
+{
+    auto processor = playing (gatedKitWithRelease (64));
+    const auto output = render (*processor,
+                                512,
+                                midiOf ({ { juce::MidiMessage::noteOn (1, snare, uint8_t (127)), 0 },
+                                          { juce::MidiMessage::noteOff (1, snare, uint8_t (0)), 100 },
+                                          { juce::MidiMessage::noteOn (2, snare, uint8_t (127)), 200 },
+                                          { juce::MidiMessage::noteOn (2, snare, uint8_t (0)), 300 } }));
+    EXPECT_EQ (output.getSample (0, 99), 0.0f);
+    EXPECT_FLOAT_EQ (output.getSample (0, 100), 0.125f);
+    EXPECT_EQ (output.getSample (0, 299), 0.0f);
+    EXPECT_FLOAT_EQ (output.getSample (0, 300), 0.125f);
+    EXPECT_EQ (processor->engine.hitCount[snare].load(), 2) << "a release is no hit";
 }
 
 TEST_F (ProcessorTest, ScreenNotesPlayAtTheStartOfTheNextBlock)
@@ -156,6 +219,30 @@ TEST_F (ProcessorTest, BlocksAllocateNothing)
     // JUCE's buffers allocate with malloc, which the counter does not see.
     EXPECT_EQ (processor->roomBuffer.getNumSamples(), 512) << "the room's buffer keeps its prepared size";
     EXPECT_GT (processor->engine.hitCount[36].load(), 0);
+}
+
+TEST_F (ProcessorTest, BlocksWithControllersAndNoteOffsAllocateNothing)
+{
+    auto processor = playing (gatedKitWithRelease (48000));
+    std::vector<juce::MidiBuffer> blocks (20);
+    for (auto& midi : blocks)
+    {
+        for (int i = 0; i < 3000; ++i)
+        {
+            const int note = 30 + i % 20;
+            midi.addEvent (juce::MidiMessage::controllerEvent (1 + i % 16, i % 128, i % 128), i % 512);
+            midi.addEvent (juce::MidiMessage::noteOn (1 + i % 16, note, uint8_t (1 + i % 127)), i % 512);
+            midi.addEvent (juce::MidiMessage::noteOff (1 + i % 16, note, uint8_t (64)), (i + 7) % 512);
+        }
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 121, 0), 400);
+    }
+    juce::AudioBuffer<float> buffer (2, 512);
+
+    testsupport::ScopedAllocationCounter allocations;
+    for (auto& midi : blocks)
+        processor->processBlock (buffer, midi);
+    EXPECT_EQ (allocations.count(), 0);
+    EXPECT_GT (processor->engine.hitCount[snare].load(), 0);
 }
 
 // Restoring a state sets the levels before the host prepares; the first block must play

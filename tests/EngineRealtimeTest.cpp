@@ -47,6 +47,65 @@ TEST_F (EngineTest, NoteOnAndRenderNeverAllocate)
     EXPECT_EQ (busiestPool, drums::Engine::numVoices) << "voices were stolen";
 }
 
+// Controllers, keyswitches, release triggers, silence chokes and voice limits take the
+// same audio-thread path and must not allocate either.
+TEST_F (EngineTest, ControllersAndNoteOffsNeverAllocate)
+{
+    KitBuilder builder;
+    auto& contents = builder.contents();
+    const int sample = builder.addMono (constant (30000, 0.1f));
+    contents.velocityCurves.push_back ({});
+    contents.controllerDefaults[101] = 1.0f;
+    contents.keyswitches.set (24);
+    contents.keyswitches.set (25);
+    contents.defaultKeyswitch = 24;
+    for (int note = 30; note < 70; ++note)
+    {
+        for (int layer = 0; layer < 6; ++layer)
+        {
+            auto region = regionOn (note, layer == 5 ? -1 : sample);
+            region.silence = layer == 5;
+            region.onAttack = layer != 4;
+            region.onRelease = layer == 4;
+            region.rtDecay = 3.0f;
+            region.firstCondition = static_cast<int32_t> (contents.controllerRanges.size());
+            region.numConditions = 1;
+            contents.controllerRanges.push_back ({ 100 + layer, 0.0f, 0.5f });
+            region.firstModulation = static_cast<int32_t> (contents.controllerModulations.size());
+            region.numModulations = 1;
+            contents.controllerModulations.push_back (
+                { layer, static_cast<drums::ModulationTarget> (layer % 4), 50.0f });
+            region.swLast = layer == 1 ? 25 : -1;
+            region.velocityCurve = layer == 2 ? 0 : -1;
+            region.notePolyphony = layer == 3 ? 2 : 0;
+            region.polyphony = layer == 0 ? 3 : 0;
+            region.group = note % 3;
+            region.offBy = note % 3 == 1 ? 2 : 0;
+            region.offMode = static_cast<drums::OffMode> (layer % 4);
+            builder.addRegion (region);
+        }
+    }
+    play (builder.build());
+    juce::AudioBuffer<float> buffer (2, 256);
+    buffer.clear();
+
+    testsupport::ScopedAllocationCounter allocations;
+    for (int block = 0; block < 200; ++block)
+    {
+        for (int event = 0; event < 12; ++event)
+        {
+            const int note = 24 + (block * 7 + event * 3) % 46;
+            engine.controllerChange ((block + event) % 128, (block * 5 + event) % 128);
+            engine.noteOn (note, 1 + (block * 13 + event) % 127);
+            engine.noteOff (note - event % 2);
+        }
+        engine.render (buffer, 0, 100);
+        engine.controllerChange (121, 0);
+        engine.render (buffer, 100, 156);
+    }
+    EXPECT_EQ (allocations.count(), 0);
+}
+
 TEST (AllocationCounter, SeesAnAllocation)
 {
     testsupport::ScopedAllocationCounter allocations;

@@ -38,13 +38,30 @@ protected:
     {
         auto processor = std::make_unique<TrumbelProcessor> (juce::Array<drums::KitInfo>{ kit });
         waitForLoad (*processor);
-        setParameter (*processor, "human", 0.0f);
-        setParameter (*processor, "view", 1.0f);
-        setParameter (*processor, "volume", 0.0f);
-        setParameter (*processor, "room", 0.0f);
-        processor->prepareToPlay (48000.0, blockSize);
-        render (*processor, blockSize); // takes the kit over
+        prepareDry (*processor, blockSize);
         return processor;
+    }
+
+    /** The same for a kit built in memory, handed over as a loaded one would be. */
+    std::unique_ptr<TrumbelProcessor> playing (std::unique_ptr<drums::Kit> kit, int blockSize = 512)
+    {
+        auto processor = std::make_unique<TrumbelProcessor> (juce::Array<drums::KitInfo>{});
+        {
+            const juce::SpinLock::ScopedLockType lock (processor->swapLock);
+            processor->pendingKit = std::move (kit);
+        }
+        prepareDry (*processor, blockSize);
+        return processor;
+    }
+
+    static void prepareDry (TrumbelProcessor& processor, int blockSize)
+    {
+        setParameter (processor, "human", 0.0f);
+        setParameter (processor, "view", 1.0f);
+        setParameter (processor, "volume", 0.0f);
+        setParameter (processor, "room", 0.0f);
+        processor.prepareToPlay (48000.0, blockSize);
+        render (processor, blockSize); // takes the kit over
     }
 
     static juce::AudioBuffer<float>

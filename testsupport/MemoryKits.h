@@ -26,6 +26,10 @@ public:
     /** Adds the region and returns its index in the kit's region list. */
     int addRegion (const drums::Region& region);
 
+    /** The kit built so far, for the tables that regions refer to by index
+        (controller conditions and modulations, velocity curves) and the kit's defaults. */
+    drums::Kit& contents() { return *kit; }
+
     std::unique_ptr<drums::Kit> build();
 
 private:
