@@ -47,6 +47,14 @@ float chokeSeconds (const Region& region)
     return std::min (releaseOrDefault (region), longestChokeSeconds);
 }
 
+/** The frame after the last one the region plays: its end, or the sample's silent tail. */
+double endPosition (const Region& region, const Sample& sample)
+{
+    const int64_t audioFrames = sample.buffer.getNumSamples() - Sample::silentTailFrames;
+    return static_cast<double> (region.end >= 0 && region.end + 1 < audioFrames ? region.end + 1
+                                                                                : audioFrames);
+}
+
 bool isReleasing (const Engine::Voice& voice) { return voice.releaseStep > 0.0f; }
 
 bool isFixed (const Region& region) { return region.loRand <= 0.0f && region.hiRand >= 1.0f; }
@@ -410,9 +418,6 @@ void Engine::startVoice (Voice& voice, int regionIndex, const Hit& hit)
     // A sample shorter than the silent tail plus one frame starts at 0 and ends at once.
     const int64_t lastStart = std::max<int64_t> (0, sample.buffer.getNumSamples() - minimumFrames);
     voice.position = static_cast<double> (std::clamp<int64_t> (region.offset, 0, lastStart));
-    const int64_t audioFrames = sample.buffer.getNumSamples() - Sample::silentTailFrames;
-    voice.endPosition =
-        static_cast<double> (region.end >= 0 && region.end + 1 < audioFrames ? region.end + 1 : audioFrames);
 
     const float levelDb = region.volumeDb + modulation.volumeDb - region.rtDecay * hit.secondsHeld;
     const float gain = velocityGain (region, hit.velocity) * modulation.amplitude
@@ -511,7 +516,7 @@ void Engine::renderVoice (Voice& voice,
     VoiceMix mix;
     mix.sourceLeft = source.getReadPointer (stereoSample && voice.swapChannels ? 1 : 0);
     mix.sourceRight = source.getReadPointer (stereoSample && ! voice.swapChannels ? 1 : 0);
-    mix.endPosition = voice.endPosition;
+    mix.endPosition = endPosition (*voice.region, *voice.sample);
     mix.outLeft = buffer.getWritePointer (0, startSample);
     mix.outRight = buffer.getNumChannels() >= 2 ? buffer.getWritePointer (1, startSample) : nullptr;
     mix.numSamples = numSamples;

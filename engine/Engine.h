@@ -32,7 +32,6 @@ public:
         double step = 1.0;
         float gainLeft = 0.0f;
         float gainRight = 0.0f;
-        double endPosition = 0.0; // the frame after the last one played
         bool swapChannels = false;
         int channel = 0;
         int note = 0;
