@@ -185,7 +185,8 @@ TEST (KitTool, InfoDescribesWhatTheKitsControlsDoAndWhatIsIgnored)
     const auto result =
         toolprocess::run ({ TRUMBEL_KIT_BINARY, "info", sfz.getFullPathName() }, 20000, memoryLimit);
     ASSERT_EQ (result.status, 0) << result.output;
-    const auto json = juce::JSON::parse (result.output);
+    // A JUCE built with its checks greets on the shared output before the JSON.
+    const auto json = juce::JSON::parse (result.output.fromFirstOccurrenceOf ("{", true, false));
     ASSERT_TRUE (json.isObject()) << result.output;
 
     const auto regions = json["regions"];
