@@ -309,43 +309,35 @@ void Engine::limitVoices (int note, const RegionList& regions)
         limitVoicesOfNote (note);
 }
 
+template <typename Belongs>
+Engine::PlayingVoices Engine::playingVoices (Belongs belongs)
+{
+    PlayingVoices playing;
+    for (auto& voice : voices)
+    {
+        if (! voice.active || isReleasing (voice) || ! belongs (voice))
+            continue;
+        ++playing.count;
+        if (playing.oldest == nullptr || voice.age < playing.oldest->age)
+            playing.oldest = &voice;
+    }
+    return playing;
+}
+
 /** Fades the oldest playing voices that belong to a limit, as a choke would, until fewer
     than the limit remain: room for the voice about to start. */
 template <typename Belongs>
 void Engine::keepFewerThan (int limit, Belongs belongs)
 {
-    for (;;)
-    {
-        int count = 0;
-        Voice* oldest = nullptr;
-        for (auto& voice : voices)
-        {
-            if (! voice.active || isReleasing (voice) || ! belongs (voice))
-                continue;
-            ++count;
-            if (oldest == nullptr || voice.age < oldest->age)
-                oldest = &voice;
-        }
-        if (count < limit)
-            return;
-        fadeVoice (*oldest, fadeStep (sampleRate, chokeSeconds (*oldest->region)));
-    }
+    for (auto playing = playingVoices (belongs); playing.count >= limit; playing = playingVoices (belongs))
+        fadeVoice (*playing.oldest, fadeStep (sampleRate, chokeSeconds (*playing.oldest->region)));
 }
 
 void Engine::limitVoicesOfNote (int note)
 {
-    int count = 0;
-    Voice* oldest = nullptr;
-    for (auto& voice : voices)
-    {
-        if (! voice.active || isReleasing (voice) || voice.note != note)
-            continue;
-        ++count;
-        if (oldest == nullptr || voice.age < oldest->age)
-            oldest = &voice;
-    }
-    if (count >= voicesPerNoteBeforeFade)
-        fadeVoice (*oldest, fadeStep (sampleRate, perNoteFadeSeconds));
+    const auto playing = playingVoices ([note] (const Voice& voice) { return voice.note == note; });
+    if (playing.count >= voicesPerNoteBeforeFade)
+        fadeVoice (*playing.oldest, fadeStep (sampleRate, perNoteFadeSeconds));
 }
 
 Engine::Voice& Engine::freeOrStolenVoice()

@@ -149,6 +149,14 @@ private:
     void chokeGroups (const RegionList& regions);
     void limitVoices (int note, const RegionList& regions);
     void limitVoicesOfNote (int note);
+    /** How many voices that belong play without fading, and the oldest of them. */
+    struct PlayingVoices
+    {
+        int count = 0;
+        Voice* oldest = nullptr;
+    };
+    template <typename Belongs>
+    PlayingVoices playingVoices (Belongs belongs);
     template <typename Belongs>
     void keepFewerThan (int limit, Belongs belongs);
     Voice& freeOrStolenVoice();

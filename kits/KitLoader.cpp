@@ -250,6 +250,11 @@ juce::String sampleText (const OpcodeTable& region)
     return text (region, "sample").replaceCharacter ('\\', '/');
 }
 
+bool namesSampleFile (const juce::String& sample)
+{
+    return sample.isNotEmpty() && ! sample.startsWithChar ('*');
+}
+
 juce::String samplePath (const SfzTables& tables, size_t region)
 {
     return tables.defaultPaths[region] + sampleText (tables.regions[region]);
@@ -309,12 +314,17 @@ std::unique_ptr<Kit> loadKit (const KitInfo& info,
     readLabels (tables.control, *kit);
     const auto sampleFolder = info.sfzFile.getParentDirectory();
 
+    // Every region is read first, as the decoder must know all starts in a file before it
+    // decodes the file.
+    std::vector<Region> regions;
+    regions.reserve (tables.regions.size());
     SampleDecoder decoder (*kit, sampleMemoryBudget);
     for (size_t r = 0; r < tables.regions.size(); ++r)
-        if (const auto named = sampleText (tables.regions[r]);
-            named.isNotEmpty() && ! named.startsWithChar ('*'))
-            decoder.requestStart (sampleFolder.getChildFile (samplePath (tables, r)),
-                                  regionFrom (tables.regions[r]).offset);
+    {
+        regions.push_back (regionFrom (tables.regions[r]));
+        if (namesSampleFile (sampleText (tables.regions[r])))
+            decoder.requestStart (sampleFolder.getChildFile (samplePath (tables, r)), regions.back().offset);
+    }
 
     // By the path with its default path: one name may stand for files in several folders.
     std::map<juce::String, int> sampleCache;
@@ -332,7 +342,7 @@ std::unique_ptr<Kit> loadKit (const KitInfo& info,
         controls.readHeaders (table);
         const auto named = sampleText (table);
         const bool silence = isSilence (named);
-        if (! silence && (named.isEmpty() || named.startsWithChar ('*')))
+        if (! silence && ! namesSampleFile (named))
             continue;
 
         int sampleIndex = -1;
@@ -352,7 +362,7 @@ std::unique_ptr<Kit> loadKit (const KitInfo& info,
             sampleIndex = cached->second;
         }
 
-        auto region = regionFrom (table);
+        auto region = regions[r];
         region.sampleIndex = sampleIndex;
         region.silence = silence;
         controls.readRegion (table, region);

@@ -29,6 +29,9 @@ struct SfzTables
     beginning with "*" for a generated sound. */
 juce::String sampleText (const OpcodeTable& region);
 
+/** Whether a sample text names a file, not nothing or a generated sound such as "*silence". */
+bool namesSampleFile (const juce::String& sample);
+
 /** Where the sample of the region at the index lies, relative to the kit file's folder: the
     default path in force there followed by the sample text. */
 juce::String samplePath (const SfzTables& tables, size_t region);

@@ -90,8 +90,8 @@ void TrumbelProcessor::takeOverPendingKit()
 }
 
 /** Renders the engine in stretches between the events, so that every note and controller
-    takes effect on its sample. The raw bytes are read, as a MidiMessage copy of a long event would allocate.
- */
+    takes effect on its sample. The raw bytes are read, as a MidiMessage copy of a long
+    event would allocate. */
 void TrumbelProcessor::playEvents (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midiMessages)
 {
     const int numSamples = buffer.getNumSamples();

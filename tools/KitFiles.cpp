@@ -11,7 +11,7 @@ juce::Array<juce::File> kitFiles (const juce::File& sfzFile)
     for (size_t r = 0; r < tables.regions.size(); ++r)
     {
         const auto sample = drums::sampleText (tables.regions[r]);
-        if (sample.isNotEmpty() && ! sample.startsWithChar ('*'))
+        if (drums::namesSampleFile (sample))
             samples.insert (drums::samplePath (tables, r));
     }
 
