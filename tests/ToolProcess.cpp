@@ -9,8 +9,7 @@
 namespace toolprocess
 {
 Child::Child (const juce::StringArray& command, size_t memoryLimit)
-    : outputFile (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("trumbel-tool-output", ".txt"))
+    : outputFile (outputFolder.file ("output.txt"))
 {
     // Everything the child needs is made before the fork: after it, only system calls.
     std::vector<std::string> arguments;
@@ -45,7 +44,6 @@ Child::~Child()
         ::kill (process, SIGKILL);
         ::waitpid (process, nullptr, 0);
     }
-    outputFile.deleteFile();
 }
 
 Result Child::wait (int timeoutMs)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "testsupport/TempFolder.h"
+
 #include <juce_core/juce_core.h>
 
 #include <sys/types.h>
@@ -32,6 +34,9 @@ public:
 
 private:
     pid_t process = -1;
+    // A folder of its own: a free name picked in the shared temporary folder is not
+    // created until the child runs, and a test in another process may pick it meanwhile.
+    testsupport::TempFolder outputFolder;
     juce::File outputFile;
 };
 
