@@ -64,18 +64,40 @@ start() {
     check_log "$1"
 }
 
-# Closes the window with its close button; the program ends and saves its state.
-close() {
+# Clicks the close button of the program's visible window; false when no window is shown.
+click_close_button() {
     local window
-    window=$(xdotool search --name '^Trumbel$' | head -n 1)
+    window=$(xdotool search --onlyvisible --name '^Trumbel$' 2>/dev/null | head -n 1)
+    [ -n "$window" ] || return 1
     xdotool windowmove "$window" 0 0
     sleep 0.5
     xdotool mousemove --window "$window" 1088 16 click 1
-    for _ in $(seq 1 50); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.2
+}
+
+# True once the program has ended, waiting up to $1 tenths of a second.
+ended_within() {
+    for _ in $(seq 1 "$1"); do
+        kill -0 "$pid" 2>/dev/null || return 0
+        sleep 0.1
     done
-    kill -0 "$pid" 2>/dev/null && fail "$1" "Das Programm hat sich nach dem Schließen nicht beendet."
+    return 1
+}
+
+# Closes the window with its close button; the program ends and saves its state. A click
+# lost on a busy X server is repeated while the window still shows; once it is gone the
+# program may take a while to end (a sanitizer's leak check scans the whole heap at exit).
+close() {
+    click_close_button || fail "$1" "Kein sichtbares Fenster zum Schließen."
+    if ! ended_within 100 && click_close_button; then
+        echo "Der erste Klick auf die Schließen-Schaltfläche blieb ohne Wirkung." >&2
+    fi
+    if ! ended_within 400; then
+        xdotool search --name '^Trumbel$' getwindowgeometry %@ >&2 2>/dev/null || true
+        if command -v gdb >/dev/null; then
+            gdb -p "$pid" -batch -ex "thread apply all bt 12" 2>/dev/null | grep -E "^(Thread|#)" >&2 || true
+        fi
+        fail "$1" "Das Programm hat sich nach dem Schließen nicht beendet."
+    fi
     wait "$pid" || fail "$1" "Das Programm endete mit einem Fehler."
     pid=
     check_log "$1"
