@@ -1,5 +1,8 @@
 #include "AudioFiles.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <limits>
 #include <stdexcept>
 
 namespace testsupport
@@ -10,6 +13,19 @@ void writeAudio (const juce::File& file,
 {
     if (! drums::writeAudioFile (file, audio, settings))
         throw std::runtime_error ("cannot write " + file.getFullPathName().toStdString());
+}
+
+juce::AudioBuffer<float> readAudio (const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    if (reader == nullptr || reader->lengthInSamples > std::numeric_limits<int>::max())
+        throw std::runtime_error ("cannot read " + file.getFullPathName().toStdString());
+    juce::AudioBuffer<float> audio (static_cast<int> (reader->numChannels),
+                                    static_cast<int> (reader->lengthInSamples));
+    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+    return audio;
 }
 
 void writeAudio (const juce::File& file, int channels, int frames, double sampleRate)

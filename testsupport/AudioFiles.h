@@ -12,6 +12,9 @@ void writeAudio (const juce::File& file,
                  const juce::AudioBuffer<float>& audio,
                  const drums::AudioFileSettings& settings = {});
 
+/** Reads every frame of an audio file in any of the formats that writeAudio writes. */
+juce::AudioBuffer<float> readAudio (const juce::File& file);
+
 /** Writes 16-bit audio with every frame of channel c holding channelValue (c). */
 void writeAudio (const juce::File& file, int channels, int frames, double sampleRate = 44100.0);
 
