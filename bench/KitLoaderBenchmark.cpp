@@ -5,6 +5,10 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include <unistd.h>
 
 namespace
 {
@@ -64,33 +68,128 @@ void readPlainly (const juce::Array<juce::File>& files)
     }
 }
 
+int64_t residentBytes()
+{
+    long pages = 0, resident = 0;
+    if (FILE* statm = std::fopen ("/proc/self/statm", "r"))
+    {
+        if (std::fscanf (statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose (statm);
+    }
+    return int64_t{ resident } * ::sysconf (_SC_PAGESIZE);
+}
+
+int64_t decodedBytes (const drums::Kit& kit)
+{
+    int64_t bytes = 0;
+    for (const auto& sample : kit.samples)
+        bytes += int64_t{ sample->buffer.getNumChannels() } * sample->buffer.getNumSamples() * 4;
+    return bytes;
+}
+
+struct LoadMeasurement
+{
+    double readSeconds = 0.0;
+    double loadSeconds = 0.0;
+    double residentGrowth = 0.0; // bytes the process holds more with the kit loaded
+    double decodedBytes = 0.0;
+    bool loaded = false;
+};
+
+/** Reads the kit's sample files plainly, then loads the kit from the same (cached) files. */
+LoadMeasurement readAndLoad (const juce::File& sfzFile, const juce::Array<juce::File>& sampleFiles)
+{
+    drums::KitInfo info;
+    info.sfzFile = sfzFile;
+    LoadMeasurement result;
+    result.readSeconds = secondsOf ([&] { readPlainly (sampleFiles); });
+    const auto residentBefore = residentBytes();
+    std::unique_ptr<drums::Kit> loaded;
+    result.loadSeconds = secondsOf (
+        [&]
+        {
+            juce::String error;
+            loaded = drums::loadKit (info, error, {});
+        });
+    result.residentGrowth = static_cast<double> (residentBytes() - residentBefore);
+    result.loaded = loaded != nullptr && loaded->samples.size() == fileCount;
+    if (loaded != nullptr)
+        result.decodedBytes = static_cast<double> (decodedBytes (*loaded));
+    return result;
+}
+
+constexpr const char* probeVariable = "TRUMBEL_BENCH_LOAD_KIT";
+
+// A process of this program started with the variable set measures one load of the kit it
+// names, prints the figures and ends before the benchmarks start.
+const bool measuredInThisProcess = []
+{
+    const char* sfz = std::getenv (probeVariable);
+    if (sfz == nullptr)
+        return false;
+    const juce::File sfzFile{ juce::String::fromUTF8 (sfz) };
+    const auto m =
+        readAndLoad (sfzFile,
+                     sfzFile.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*.wav"));
+    std::printf ("%.9f %.9f %.0f %.0f %d\n",
+                 m.readSeconds,
+                 m.loadSeconds,
+                 m.residentGrowth,
+                 m.decodedBytes,
+                 m.loaded ? 1 : 0);
+    std::fflush (stdout);
+    std::_Exit (0);
+}();
+
+/** Measures in a new process of this program: a program that opens a kit meets memory that
+    no earlier load has faulted in and returned to the allocator. */
+LoadMeasurement readAndLoadInFreshProcess (const GeneratedKit& kit)
+{
+    ::setenv (probeVariable, kit.folder.file ("kit.sfz").getFullPathName().toRawUTF8(), 1);
+    juce::ChildProcess probe;
+    const bool started =
+        probe.start (juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
+                     juce::ChildProcess::wantStdOut);
+    ::unsetenv (probeVariable);
+    LoadMeasurement result;
+    if (! started)
+        return result;
+    const auto figures = juce::StringArray::fromTokens (probe.readAllProcessOutput().trim(), false);
+    if (figures.size() == 5)
+    {
+        result.readSeconds = figures[0].getDoubleValue();
+        result.loadSeconds = figures[1].getDoubleValue();
+        result.residentGrowth = figures[2].getDoubleValue();
+        result.decodedBytes = figures[3].getDoubleValue();
+        result.loaded = figures[4] == "1";
+    }
+    return result;
+}
+
 // Each iteration reads the sample files plainly, then loads the kit from the same (cached)
-// files; the reported time is the load's, "ratio" is load time over plain read time.
+// files, both in a fresh process; the reported time is the load's, "ratio" is load time over
+// plain read time, "resident_ratio" the memory the loaded kit holds over its decoded size.
 void loadKitAgainstPlainRead (benchmark::State& state)
 {
     const auto& kit = generatedKit();
-    drums::KitInfo info;
-    info.sfzFile = kit.folder.file ("kit.sfz");
-    double readSeconds = 0.0, loadSeconds = 0.0;
+    double readSeconds = 0.0, loadSeconds = 0.0, residentGrowth = 0.0, decoded = 0.0;
     for (auto _ : state)
     {
-        readSeconds += secondsOf ([&] { readPlainly (kit.samples); });
-        const double load = secondsOf (
-            [&]
-            {
-                juce::String error;
-                auto loaded = drums::loadKit (info, error, {});
-                if (loaded == nullptr || loaded->samples.size() != fileCount)
-                    state.SkipWithError ("the generated kit did not load");
-                benchmark::DoNotOptimize (loaded);
-            });
-        loadSeconds += load;
-        state.SetIterationTime (load);
+        const auto measured = readAndLoadInFreshProcess (kit);
+        if (! measured.loaded)
+            state.SkipWithError ("the generated kit did not load");
+        readSeconds += measured.readSeconds;
+        loadSeconds += measured.loadSeconds;
+        residentGrowth += measured.residentGrowth;
+        decoded += measured.decodedBytes;
+        state.SetIterationTime (measured.loadSeconds);
     }
     state.SetBytesProcessed (state.iterations() * kit.totalBytes());
     state.counters["plain_read_ms"] =
         benchmark::Counter (readSeconds * 1000.0, benchmark::Counter::kAvgIterations);
     state.counters["ratio"] = loadSeconds / readSeconds;
+    state.counters["resident_ratio"] = decoded > 0.0 ? residentGrowth / decoded : 0.0;
 }
 BENCHMARK (loadKitAgainstPlainRead)->UseManualTime()->Unit (benchmark::kMillisecond);
 
