@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kits/SampleMemory.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
@@ -110,7 +112,8 @@ struct Region
 };
 
 /** One decoded audio file at its own rate: one or two channels, followed by
-    silentTailFrames frames of silence so that interpolation may read past the audio. */
+    silentTailFrames frames of silence so that interpolation may read past the audio. A
+    loaded kit's buffers refer to its sampleMemory. */
 struct Sample
 {
     static constexpr int silentTailFrames = 4;
@@ -128,6 +131,7 @@ struct Kit
     Kit& operator= (const Kit&) = delete;
 
     KitInfo info;
+    SampleMemory sampleMemory; // declared before the samples that refer to it
     std::vector<std::unique_ptr<Sample>> samples;
     std::vector<Region> regions;
     std::array<std::vector<int>, 128> noteRegions;

@@ -1,5 +1,7 @@
 #include "kits/SampleDecoder.h"
 
+#include "kits/WavFrames.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
@@ -57,23 +59,54 @@ int64_t decodedBytes (int frames, int channels)
     return (int64_t{ frames } + Sample::silentTailFrames) * channels * int64_t{ sizeof (float) };
 }
 
-/** Reads the first frames of the file's first one or two channels into the zeroed buffer
-    and converts them to float. The conversion also runs when the decoder reports a failure,
-    so that the frames it did deliver are not left as raw integers. */
-void readFrames (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& buffer, int frames)
+/** Room for the frames and the silent tail of each channel in the kit's sample memory,
+    zeroed; false when there is none. */
+bool placeBuffer (SampleMemory& memory, juce::AudioBuffer<float>& buffer, int channels, int frames)
+{
+    const auto length = static_cast<size_t> (frames) + Sample::silentTailFrames;
+    const auto stride = (length + 15) / 16 * 16; // every channel starts on a cache line
+    float* const start = memory.allocate (stride * static_cast<size_t> (channels));
+    if (start == nullptr)
+        return false;
+    float* const channelStarts[2] = { start, start + stride };
+    buffer.setDataToReferTo (channelStarts, channels, static_cast<int> (length));
+    return true;
+}
+
+/** Reads the first frames of the file's first one or two channels into the zeroed buffer.
+    Integers pass through a block that stays in the cache, so that the sample is written
+    once. The conversion also runs for a block whose read fails, so that the frames the
+    decoder did deliver are not left as raw integers; the blocks after it stay silent. */
+void readFrames (juce::AudioFormatReader& reader,
+                 juce::AudioBuffer<float>& buffer,
+                 int frames,
+                 std::vector<int>& scratch)
 {
     const int channels = buffer.getNumChannels();
-    int* destinations[2] = {};
-    for (int c = 0; c < channels; ++c)
-        destinations[c] = reinterpret_cast<int*> (buffer.getWritePointer (c));
-    reader.read (destinations, channels, 0, frames, false);
     if (reader.usesFloatingPointData)
+    {
+        int* destinations[2] = {};
+        for (int c = 0; c < channels; ++c)
+            destinations[c] = reinterpret_cast<int*> (buffer.getWritePointer (c));
+        reader.read (destinations, channels, 0, frames, false);
         return;
-    for (int c = 0; c < channels; ++c)
-        juce::FloatVectorOperations::convertFixedToFloat (buffer.getWritePointer (c),
-                                                          destinations[c],
-                                                          1.0f / static_cast<float> (0x7fffffff),
-                                                          frames);
+    }
+    constexpr int framesPerBlock = 16384;
+    scratch.resize (2 * framesPerBlock);
+    int* const block[2] = { scratch.data(), scratch.data() + framesPerBlock };
+    for (int done = 0; done < frames; done += framesPerBlock)
+    {
+        const int count = std::min (framesPerBlock, frames - done);
+        std::fill (scratch.begin(), scratch.end(), 0);
+        const bool delivered = reader.read (block, channels, done, count, false);
+        for (int c = 0; c < channels; ++c)
+            juce::FloatVectorOperations::convertFixedToFloat (buffer.getWritePointer (c) + done,
+                                                              block[c],
+                                                              1.0f / static_cast<float> (0x7fffffff),
+                                                              count);
+        if (! delivered)
+            return;
+    }
 }
 
 /** Floating-point files may hold NaN, infinities or absurd values; one of them would turn
@@ -133,16 +166,15 @@ int SampleDecoder::decode (const juce::File& file)
 
     auto sample = std::make_unique<Sample>();
     sample->sampleRate = reader->sampleRate;
-    try
-    {
-        // Zeroed by the allocation itself, which is far cheaper than clearing it afterwards.
-        sample->buffer.setSize (channels, frames + Sample::silentTailFrames, false, true);
-    }
-    catch (const std::bad_alloc&)
-    {
+    if (! placeBuffer (kit.sampleMemory, sample->buffer, channels, frames))
         return decodedFiles[identity] = -1; // a header that claims more audio than memory holds
-    }
-    readFrames (*reader, sample->buffer, frames);
+    if (! readWavFrames (file,
+                         *reader,
+                         sample->buffer.getArrayOfWritePointers(),
+                         channels,
+                         frames,
+                         byteScratch))
+        readFrames (*reader, sample->buffer, frames, integerScratch);
     if (reader->usesFloatingPointData)
         makeFinite (sample->buffer, frames);
 

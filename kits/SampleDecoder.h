@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace drums
 {
@@ -41,6 +42,8 @@ private:
     int64_t claimedBytes = 0;
     std::map<std::string, int> decodedFiles; // by canonical path
     std::map<std::string, int64_t> latestStarts; // by canonical path
+    std::vector<char> byteScratch; // reused by every file, so that its pages are faulted once
+    std::vector<int> integerScratch;
 };
 
 /** "1,5 GB" or "300,0 MB": a memory size for the loader's messages. */

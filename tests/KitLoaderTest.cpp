@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <future>
+#include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -61,6 +65,124 @@ TEST (KitLoader, DecodesEveryFormatIntoOneOrTwoChannelsWithASilentTail)
             EXPECT_NEAR (middle, channelValue (ch), c.exactValues ? 1e-6f : 0.02f);
             EXPECT_EQ (sample.buffer.getMagnitude (ch, c.frames, 4), 0.0f) << "the silent tail";
         }
+    }
+}
+
+namespace
+{
+/** The loader keeps at most 1000 in a float sample and turns NaN into silence. */
+float finiteSample (float value) { return std::isnan (value) ? 0.0f : std::clamp (value, -1000.0f, 1000.0f); }
+
+/** Frames of the loaded sample whose value differs from the reader's, in the channels kept. */
+int framesUnlikeTheReader (const juce::AudioBuffer<float>& loaded, const juce::File& file)
+{
+    const auto read = testsupport::readAudio (file);
+    if (loaded.getNumSamples() != read.getNumSamples() + drums::Sample::silentTailFrames)
+        return -1;
+    int unlike = 0;
+    for (int c = 0; c < loaded.getNumChannels(); ++c)
+        for (int i = 0; i < read.getNumSamples(); ++i)
+            unlike += loaded.getSample (c, i) != finiteSample (read.getSample (c, i)) ? 1 : 0;
+    return unlike;
+}
+
+using Chunk = std::pair<std::string, std::string>; // type and contents
+
+/** The chunks of a RIFF WAVE file, and the file made of chunks. */
+std::vector<Chunk> chunksOf (const juce::File& wav)
+{
+    juce::MemoryBlock bytes;
+    wav.loadFileAsData (bytes);
+    const std::string text (static_cast<const char*> (bytes.getData()), bytes.getSize());
+    std::vector<Chunk> chunks;
+    for (size_t p = 12; p + 8 <= text.size();)
+    {
+        const auto length = juce::ByteOrder::littleEndianInt (text.data() + p + 4);
+        chunks.emplace_back (text.substr (p, 4), text.substr (p + 8, length));
+        p += 8 + length + (length & 1);
+    }
+    return chunks;
+}
+
+void writeChunks (const juce::File& wav, const std::vector<Chunk>& chunks)
+{
+    juce::MemoryOutputStream body;
+    body.write ("WAVE", 4);
+    for (const auto& [type, contents] : chunks)
+    {
+        body.write (type.data(), 4);
+        body.writeInt (static_cast<int> (contents.size()));
+        body.write (contents.data(), contents.size());
+        if (contents.size() % 2 != 0)
+            body.writeByte (0);
+    }
+    juce::MemoryOutputStream file;
+    file.write ("RIFF", 4);
+    file.writeInt (static_cast<int> (body.getDataSize()));
+    file << body.getMemoryBlock();
+    wav.replaceWithData (file.getData(), file.getDataSize());
+}
+} // namespace
+
+// WAV files are converted from their bytes without the reader: every encoding, channel count
+// and chunk layout must give exactly the reader's values.
+TEST (KitLoader, DecodesWavFilesToTheReadersValues)
+{
+    TempFolder folder;
+    const struct
+    {
+        int bits;
+        bool floatingPoint;
+        int channels;
+    } encodings[] = { { 8, false, 2 },  { 16, false, 1 }, { 16, false, 2 }, { 24, false, 2 },
+                      { 24, false, 3 }, { 32, false, 2 }, { 32, true, 1 },  { 32, true, 4 } };
+    for (const auto& e : encodings)
+    {
+        const auto name = juce::String (e.bits) + (e.floatingPoint ? "float" : "int") + "x"
+            + juce::String (e.channels) + ".wav";
+        SCOPED_TRACE (name);
+        // Long enough for several reads of the file, with both full scales in every channel.
+        auto audio = testsupport::noise (e.channels, 150000, 1.0f, e.bits + e.channels);
+        for (int c = 0; c < e.channels; ++c)
+        {
+            audio.setSample (c, 10, 1.0f);
+            audio.setSample (c, 11, -1.0f);
+        }
+        if (e.floatingPoint)
+        {
+            audio.setSample (0, 20, std::numeric_limits<float>::quiet_NaN());
+            audio.setSample (0, 21, -std::numeric_limits<float>::infinity());
+            audio.setSample (0, 22, 5000.0f);
+        }
+        writeAudio (folder.file (name), audio, { 44100.0, e.bits, e.floatingPoint });
+        juce::String error;
+        const auto kit = loadText (folder, "<region> key=36 sample=" + name, error);
+        ASSERT_NE (kit, nullptr) << error;
+        const auto& loaded = kit->samples.at (0)->buffer;
+        ASSERT_EQ (loaded.getNumChannels(), std::min (e.channels, 2));
+        EXPECT_EQ (framesUnlikeTheReader (loaded, folder.file (name)), 0);
+    }
+
+    writeAudio (folder.file ("plain.wav"), testsupport::noise (2, 5000, 0.5f, 7), {});
+    const auto plain = chunksOf (folder.file ("plain.wav"));
+    auto unusual = plain; // an odd-sized chunk before the format, another one after the audio
+    unusual.insert (unusual.begin(), { "JUNK", "odd" });
+    unusual.push_back ({ "LIST", "INFOtext" });
+    auto twoAudioChunks = plain; // the reader plays the last one
+    twoAudioChunks.push_back ({ "data", std::string (800, '\x40') });
+    const struct
+    {
+        const char* name;
+        const std::vector<Chunk>& chunks;
+    } layouts[] = { { "unusual.wav", unusual }, { "twice.wav", twoAudioChunks } };
+    for (const auto& l : layouts)
+    {
+        SCOPED_TRACE (l.name);
+        writeChunks (folder.file (l.name), l.chunks);
+        juce::String error;
+        const auto kit = loadText (folder, juce::String ("<region> key=36 sample=") + l.name, error);
+        ASSERT_NE (kit, nullptr) << error;
+        EXPECT_EQ (framesUnlikeTheReader (kit->samples.at (0)->buffer, folder.file (l.name)), 0);
     }
 }
 
