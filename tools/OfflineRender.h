@@ -11,7 +11,9 @@ namespace offline
 struct Settings
 {
     double sampleRate = 48000.0;
-    int blockSize = 512;
+    // Offline, latency does not count: the room's convolution works in partitions of the
+    // block size, and larger ones need far fewer multiply-adds per sample.
+    int blockSize = 4096;
     double tailSeconds = 2.0;
 };
 
