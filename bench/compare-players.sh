@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Renders the same two MIDI files with trumbel-render, DrumGizmo and FluidSynth, alternating
-# the players, several rounds, and prints the medians of the time per second of rendered
-# audio and of the peak memory, with each player's ratio to trumbel-render.
+# Renders the same two MIDI files with trumbel-render (room on and off), DrumGizmo and
+# FluidSynth (reverb off and on), alternating the players, several rounds, and prints the
+# medians of the time per second of rendered audio and of the peak memory, with
+# trumbel-render's ratio to each player.
 # Usage: bench/compare-players.sh [ROUNDS]   (default 5; work files in build/compare)
 set -euo pipefail
 
@@ -39,8 +40,12 @@ player_command() {
     case "$player" in
         trumbel) echo "build/release/tools/trumbel-render --kit $work/trumbel-kit --midi $work/$input.mid" \
                       "--out $work/trumbel-$input.wav --rate $rate --set room=0.3" ;;
+        trumbel-room0) echo "build/release/tools/trumbel-render --kit $work/trumbel-kit --midi $work/$input.mid" \
+                            "--out $work/trumbel-room0-$input.wav --rate $rate --set room=0" ;;
         fluidsynth) echo "fluidsynth -n -i -q -g 1 -R 0 -C 0 -o synth.polyphony=128 -r $rate" \
                          "-F $work/fluidsynth-$input.wav $soundfont $work/$input.mid" ;;
+        fluidsynth-reverb) echo "fluidsynth -n -i -q -g 1 -R 1 -C 0 -o synth.polyphony=128 -r $rate" \
+                                "-F $work/fluidsynth-reverb-$input.wav $soundfont $work/$input.mid" ;;
         # The packaged DrumGizmo plays MIDI files at half tempo; speed=2 makes up for it.
         drumgizmo) echo "drumgizmo -i midifile -I file=$work/$input.mid,midimap=$work/drumgizmo-kit/midimap.xml,speed=2" \
                         "-o wavfile -O file=$work/drumgizmo-$input,srate=$rate $work/drumgizmo-kit/drumkit.xml" ;;
@@ -73,18 +78,19 @@ median() {
 
 prepare
 : > "$work/results.txt"
-players=(trumbel fluidsynth drumgizmo)
+players=(trumbel trumbel-room0 fluidsynth fluidsynth-reverb drumgizmo)
 for round in $(seq 1 "$rounds"); do
     for input in groove stress; do
         # Each round starts with another player, so that none always runs on a warm cache.
-        for i in 0 1 2; do
-            measure "${players[$(( (round + i) % 3 ))]}" "$input"
+        for i in "${!players[@]}"; do
+            measure "${players[$(( (round + i) % ${#players[@]} ))]}" "$input"
         done
     done
 done
 
-echo "Median over $rounds rounds, $rate Hz, wall time including start and kit loading:"
-printf "%-8s %-11s %14s %9s %14s %9s\n" input player "ms/audio-s" ratio "peak MB" ratio
+echo "Median over $rounds rounds, $rate Hz, wall time including start and kit loading;"
+echo "each ratio is trumbel-render's (room 0.3) value divided by the player's:"
+printf "%-8s %-18s %11s %9s %9s %9s\n" input player "ms/audio-s" ratio "peak MB" ratio
 for input in groove stress; do
     for player in "${players[@]}"; do
         echo "$(median "$player" "$input" 3) $(median "$player" "$input" 4)"
@@ -92,5 +98,5 @@ for input in groove stress; do
         BEGIN { split(names, n, " ") }
         { t[NR] = $1; m[NR] = $2 }
         END { for (k = 1; k <= NR; ++k)
-                  printf "%-8s %-11s %14.2f %9.2f %14.1f %9.2f\n", i, n[k], t[k], t[k] / t[1], m[k] / 1024, m[k] / m[1] }'
+                  printf "%-8s %-18s %11.2f %9.2f %9.1f %9.2f\n", i, n[k], t[k], t[1] / t[k], m[k] / 1024, m[1] / m[k] }'
 done

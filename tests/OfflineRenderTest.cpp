@@ -24,6 +24,24 @@ juce::File writeMidi (const juce::File& file)
     return file;
 }
 
+/** The whole render in one buffer, as long as the blocks handed over say. */
+juce::AudioBuffer<float> renderWhole (TrumbelProcessor& processor,
+                                      const std::vector<offline::TimedNote>& events,
+                                      const offline::Settings& settings)
+{
+    juce::AudioBuffer<float> audio (2, 0);
+    const auto append = [&audio] (const juce::AudioBuffer<float>& block, int numFrames)
+    {
+        const int start = audio.getNumSamples();
+        audio.setSize (2, start + numFrames, true);
+        for (int c = 0; c < 2; ++c)
+            audio.copyFrom (c, start, block, c, 0, numFrames);
+        return true;
+    };
+    EXPECT_TRUE (offline::render (processor, events, settings, append));
+    return audio;
+}
+
 int runRender (const juce::StringArray& arguments, juce::String& output)
 {
     juce::StringArray command{ TRUMBEL_RENDER_BINARY };
@@ -47,7 +65,7 @@ TEST_F (ProcessorTest, MidiFileEventsLandOnTheirSamplesAcrossTracksAndTempoChang
     EXPECT_EQ (notes, (std::vector<int64_t>{ 0, 12000, 24000, 96000 }));
 
     auto processor = playing (writeKit ("kit", { { 38, 0.25f }, { 36, 0.125f } }, 480));
-    const auto audio = offline::render (*processor, events, { 48000.0, 100, 0.5 });
+    const auto audio = renderWhole (*processor, events, { 48000.0, 100, 0.5 });
     EXPECT_EQ (audio.getNumSamples(), 96000 + 24000 + 1);
     for (const auto& [position, value] :
          { std::pair<int, float>{ 0, 0.25f }, { 12000, 0.125f }, { 24000, 0.125f }, { 96000, 0.25f } })

@@ -54,30 +54,36 @@ protected:
     juce::File midi = writeNotes (folder.file ("song.mid"), { 0.0, 0.05 });
     juce::File out = folder.write ("out/song.wav", "an earlier render");
 
-    toolprocess::Result render (const juce::StringArray& options, size_t memoryLimit = 0)
+    /** The render's command line; later options win, so a case names only what it changes. */
+    juce::StringArray command (const juce::StringArray& options) const
     {
-        // Later options win, so a case names only what it changes.
-        juce::StringArray command{ TRUMBEL_RENDER_BINARY,
-                                   "--kit",
-                                   kit.sfzFile.getFullPathName(),
-                                   "--midi",
-                                   midi.getFullPathName(),
-                                   "--out",
-                                   out.getFullPathName(),
-                                   "--rate",
-                                   "8000" };
-        command.addArray (options);
-        return toolprocess::run (command, 30000, memoryLimit);
+        juce::StringArray words{ TRUMBEL_RENDER_BINARY,
+                                 "--kit",
+                                 kit.sfzFile.getFullPathName(),
+                                 "--midi",
+                                 midi.getFullPathName(),
+                                 "--out",
+                                 out.getFullPathName(),
+                                 "--rate",
+                                 "8000" };
+        words.addArray (options);
+        return words;
+    }
+
+    toolprocess::Result render (const juce::StringArray& options)
+    {
+        return toolprocess::run (command (options), 30000);
     }
 };
 
-/** Whether a temporary output file appears in the folder within the time. */
-bool waitForTemporaryFile (const juce::File& outFolder, int timeoutMs)
+/** Whether a temporary output file of at least the size appears in the folder within the time. */
+bool waitForTemporaryFile (const juce::File& outFolder, int timeoutMs, int64_t minimumBytes = 0)
 {
     for (int waited = 0; waited < timeoutMs; waited += 5)
     {
-        if (outFolder.findChildFiles (juce::File::findFiles, false, ".*.tmp").size() > 0)
-            return true;
+        for (const auto& file : outFolder.findChildFiles (juce::File::findFiles, false, ".*.tmp"))
+            if (file.getSize() >= minimumBytes)
+                return true;
         juce::Thread::sleep (5);
     }
     return false;
@@ -228,18 +234,32 @@ TEST_F (RenderToolTest, MissingSamplesAndLongerRendersWhenAllowed)
     EXPECT_FALSE (result.output.containsChar ('\r')) << "no progress bar where the output is no terminal";
 }
 
-TEST_F (RenderToolTest, RunningOutOfMemoryIsReportedAndLeavesTheEarlierOutput)
+/** The peak resident memory of a running process, in bytes; 0 when it cannot be read. */
+int64_t peakResidentBytes (pid_t pid)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
+    const auto status = juce::File ("/proc/" + juce::String (pid) + "/status").loadFileAsString();
+    const auto line =
+        status.fromFirstOccurrenceOf ("VmHWM:", false, false).upToFirstOccurrenceOf ("\n", false, false);
+    return line.trim().getLargeIntValue() * 1024;
+}
+
+TEST_F (RenderToolTest, ALongRenderGoesToItsFileAsItPlaysInLittleMemory)
+{
+    // Forty minutes at 8 kHz are 150 MB of samples, which a render held whole in memory
+    // would need before the first byte reaches the file.
+    const auto late = writeNotes (folder.file ("late.mid"), { 40 * 60.0 });
+    toolprocess::Child child (command ({ "--midi", late.getFullPathName() }));
+    const int64_t oneMinute = 60 * 8000 * 2 * 4;
+    ASSERT_TRUE (waitForTemporaryFile (out.getParentDirectory(), 20000, oneMinute))
+        << "no minute of the render reached its file";
+    const auto peak = peakResidentBytes (child.pid());
+    EXPECT_GT (peak, 0);
+#if ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__) // their shadow memory alone is more
+    EXPECT_LT (peak, 100 * 1024 * 1024) << "bytes at the peak";
 #endif
-    // Fifty minutes at 96 kHz take 2.2 GB, more than the child may have.
-    const auto late = writeNotes (folder.file ("late.mid"), { 50 * 60.0 });
-    const auto result = render ({ "--midi", late.getFullPathName(), "--rate", "96000" }, size_t (1) << 30);
-    EXPECT_EQ (result.status, 1) << result.output;
-    EXPECT_TRUE (result.output.contains ("Arbeitsspeicher")) << result.output;
+    ::kill (child.pid(), SIGTERM);
+    EXPECT_FALSE (child.wait (10000).timedOut);
     EXPECT_EQ (out.loadFileAsString(), "an earlier render");
-    EXPECT_EQ (describe (out.getParentDirectory()), "folder: song.wav");
 }
 
 TEST_F (RenderToolTest, AnInterruptedRenderLeavesNoTemporaryFile)
@@ -247,15 +267,7 @@ TEST_F (RenderToolTest, AnInterruptedRenderLeavesNoTemporaryFile)
     const auto late = writeNotes (folder.file ("late.mid"), { 40 * 60.0 });
     for (const int signalNumber : { SIGINT, SIGTERM })
     {
-        toolprocess::Child child ({ TRUMBEL_RENDER_BINARY,
-                                    "--kit",
-                                    kit.sfzFile.getFullPathName(),
-                                    "--midi",
-                                    late.getFullPathName(),
-                                    "--out",
-                                    out.getFullPathName(),
-                                    "--rate",
-                                    "8000" });
+        toolprocess::Child child (command ({ "--midi", late.getFullPathName() }));
         ASSERT_TRUE (waitForTemporaryFile (out.getParentDirectory(), 20000))
             << "the render never began its file";
         ::kill (child.pid(), signalNumber);

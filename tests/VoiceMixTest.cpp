@@ -24,8 +24,9 @@ struct Rendered
     bool playing;
 };
 
-/** Mixes 64 samples of a 100-frame voice, either in one stretch (four at a time where it
-    can) or in stretches of one sample (always one at a time). */
+/** Mixes 64 samples of a 100-frame voice, either in one stretch (eight or four at a time
+    where it can, as the processor allows) or in stretches of one sample (always one at a
+    time). */
 Rendered render (const MixCase& c, bool oneByOne)
 {
     std::vector<float> frames[2];

@@ -3,7 +3,6 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
-#include <limits>
 
 namespace offline
 {
@@ -13,46 +12,51 @@ int64_t renderLength (const std::vector<TimedNote>& events, const Settings& sett
     return lastEvent + static_cast<int64_t> (std::llround (settings.tailSeconds * settings.sampleRate)) + 1;
 }
 
-juce::AudioBuffer<float> render (TrumbelProcessor& processor,
-                                 const std::vector<TimedNote>& events,
-                                 const Settings& settings,
-                                 const std::function<void (double)>& progress)
+bool render (TrumbelProcessor& processor,
+             const std::vector<TimedNote>& events,
+             const Settings& settings,
+             const BlockSink& sink,
+             const std::function<void (double)>& progress)
 {
-    const int64_t fullLength = renderLength (events, settings);
-    jassert (fullLength <= std::numeric_limits<int>::max());
-    const auto length = static_cast<int> (fullLength);
-    juce::AudioBuffer<float> output (2, length);
+    const int64_t length = renderLength (events, settings);
     juce::AudioBuffer<float> block (2, settings.blockSize);
     juce::MidiBuffer midi;
 
     size_t next = 0;
-    for (int start = 0; start < length; start += settings.blockSize)
+    for (int64_t start = 0; start < length; start += settings.blockSize)
     {
         midi.clear();
         for (; next < events.size() && events[next].sample < start + settings.blockSize; ++next)
             midi.addEvent (events[next].message, static_cast<int> (events[next].sample - start));
         processor.processBlock (block, midi);
-        const int count = std::min (settings.blockSize, length - start);
-        for (int c = 0; c < 2; ++c)
-            output.copyFrom (c, start, block, c, 0, count);
+        const auto count = static_cast<int> (std::min<int64_t> (settings.blockSize, length - start));
+        if (! sink (block, count))
+            return false;
         if (progress)
-            progress (static_cast<double> (start + count) / length);
+            progress (static_cast<double> (start + count) / static_cast<double> (length));
     }
-    return output;
+    return true;
 }
 
-bool writeWav (const juce::AudioBuffer<float>& audio, double sampleRate, const juce::File& file)
+bool renderToWav (TrumbelProcessor& processor,
+                  const std::vector<TimedNote>& events,
+                  const Settings& settings,
+                  const juce::File& file,
+                  const std::function<void (double)>& progress)
 {
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::OutputStream> stream = file.createOutputStream();
     auto writer = wav.createWriterFor (
         stream,
         juce::AudioFormatWriterOptions{}
-            .withSampleRate (sampleRate)
-            .withNumChannels (audio.getNumChannels())
+            .withSampleRate (settings.sampleRate)
+            .withNumChannels (2)
             .withSampleFormat (juce::AudioFormatWriterOptions::SampleFormat::floatingPoint)
             .withBitsPerSample (32));
-    return writer != nullptr && writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples())
-        && writer->flush();
+    if (writer == nullptr)
+        return false;
+    const auto write = [&writer] (const juce::AudioBuffer<float>& block, int numFrames)
+    { return writer->writeFromAudioSampleBuffer (block, 0, numFrames); };
+    return render (processor, events, settings, write, progress) && writer->flush();
 }
 } // namespace offline

@@ -35,8 +35,8 @@ juce::String minutesText (double frames, double sampleRate)
     return juce::String (frames / sampleRate / 60.0, 1).replaceCharacter ('.', ',');
 }
 
-/** The whole render is held in memory, so its length is bounded before anything is
-    allocated: a single late event in a file would otherwise ask for hours of audio. */
+/** A single late event in a file would otherwise ask for hours of audio, and as many
+    gigabytes on the disk, so the length is bounded before anything is rendered. */
 void checkLength (const std::vector<offline::TimedNote>& events, const RenderOptions& options)
 {
     const auto& settings = options.settings;
@@ -48,12 +48,6 @@ void checkLength (const std::vector<offline::TimedNote>& events, const RenderOpt
                           + juce::String::fromUTF8 (" Minuten lang; erlaubt sind höchstens ")
                           + minutesText (allowed, settings.sampleRate)
                           + " (mehr mit --max-minutes). Das letzte Ereignis der MIDI-Datei liegt so spät." };
-    if (length > std::numeric_limits<int>::max())
-        throw UsageError{
-            juce::String::fromUTF8 ("Die Aufnahme wäre ") + minutesText (length, settings.sampleRate)
-            + juce::String::fromUTF8 (" Minuten lang, zu lang für eine Berechnung im Speicher bei ")
-            + juce::String (settings.sampleRate, 0) + " Hz."
-        };
 }
 
 void requireKitFile (const juce::File& sfz)
@@ -166,16 +160,18 @@ int run (const juce::StringArray& args)
     const bool longRender =
         ! events.empty() && static_cast<double> (events.back().sample) > options.settings.sampleRate;
     ProgressLine progress (std::cerr, longRender && isatty (STDERR_FILENO) != 0);
-    const auto audio = offline::render (processor,
-                                        events,
-                                        options.settings,
-                                        [&progress] (double done) { progress.show (done); });
+    const bool written = offline::renderToWav (processor,
+                                               events,
+                                               options.settings,
+                                               output.file(),
+                                               [&progress] (double done) { progress.show (done); });
     const double seconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
     progress.finish();
 
-    if (! offline::writeWav (audio, options.settings.sampleRate, output.file()) || ! output.commit())
+    if (! written || ! output.commit())
         throw RunError{ "Die Ausgabedatei konnte nicht geschrieben werden: " + target.getFullPathName() };
-    const double audioSeconds = audio.getNumSamples() / options.settings.sampleRate;
+    const double audioSeconds =
+        static_cast<double> (offline::renderLength (events, options.settings)) / options.settings.sampleRate;
     std::cerr << "Fertig: " << decimal (audioSeconds) << " s Audio in " << decimal (seconds)
               << " s gerechnet (" << decimal (audioSeconds / std::max (seconds, 1e-6))
               << "-fache Echtzeit).\n";
@@ -207,8 +203,7 @@ int main (int argc, char** argv)
     }
     catch (const std::bad_alloc&)
     {
-        std::cerr << "Nicht genug Arbeitsspeicher für diese Aufnahme; eine kleinere --rate oder eine kürzere "
-                     "MIDI-Datei braucht weniger.\n";
+        std::cerr << "Nicht genug Arbeitsspeicher für diese Aufnahme.\n";
         return 1;
     }
     catch (const std::exception& error)
