@@ -1,3 +1,4 @@
+#include "processor/RoomImpulse.h"
 #include "processor/TrumbelProcessor.h"
 #include "testsupport/AudioFiles.h"
 #include "testsupport/TempFolder.h"
@@ -43,6 +44,16 @@ std::unique_ptr<TrumbelProcessor> preparedProcessor (int blockSize)
     while (processor->loading)
         juce::Thread::sleep (5);
     processor->prepareToPlay (sampleRate, blockSize);
+    // Until the room's impulse has loaded in the background and its crossfade is over, the
+    // convolution runs a placeholder that costs next to nothing and would flatter the room.
+    const int roomLength = makeRoomImpulse (sampleRate).getNumSamples();
+    juce::AudioBuffer<float> silence (2, blockSize);
+    juce::MidiBuffer none;
+    for (int done = 0; processor->convolution.getCurrentIRSize() != roomLength || done < sampleRate * 0.1;)
+    {
+        processor->processBlock (silence, none);
+        done = processor->convolution.getCurrentIRSize() == roomLength ? done + blockSize : 0;
+    }
     return processor;
 }
 
