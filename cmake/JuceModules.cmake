@@ -90,11 +90,3 @@ target_link_libraries(juce_modules PUBLIC PkgConfig::JUCE_SYSTEM_LIBS Threads::T
 # time, so the program still starts where no JACK is installed or running.
 set_source_files_properties("${TRUMBEL_JUCE_MODULES_DIR}/juce_audio_devices/juce_audio_devices.cpp"
     PROPERTIES COMPILE_DEFINITIONS JUCE_JACK=1)
-
-# The room's convolution spends most of its time in FFTs and in complex multiply-adds.
-# JUCE opens FFTW (libfftw3f.so, Debian's libfftw3-dev) at run time where it is installed
-# and falls back to its own FFT where not. The definition only selects an FFT engine inside
-# this unity file; no class layout in JUCE's headers depends on it. -O3 lets the compiler
-# vectorise the convolution's own loops; no fast-math, so results stay IEEE.
-set_source_files_properties("${TRUMBEL_JUCE_MODULES_DIR}/juce_dsp/juce_dsp.cpp"
-    PROPERTIES COMPILE_DEFINITIONS JUCE_DSP_USE_SHARED_FFTW=1 COMPILE_OPTIONS -O3)
