@@ -2,6 +2,7 @@
 #include "processor/RoomImpulse.h"
 
 #include <cmath>
+#include <dlfcn.h>
 
 namespace
 {
@@ -199,4 +200,22 @@ TEST_F (RoomInUse, TheRoomSoundsTheSameAtEveryBlockSize)
                 ASSERT_NEAR (output.getSample (c, i), reference.getSample (c, i), 1e-5f)
                     << "channel " << c << " sample " << i;
     }
+}
+
+// The room's convolution spends much of its time in FFTs, and FFTW's are several times
+// faster than JUCE's own. JUCE looks for the library at run time, so a build that forgot
+// to ask for it would still sound right and only be slow.
+TEST (RoomFft, FftwRunsWhereInstalled)
+{
+    void* const library = dlopen ("libfftw3f.so", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr)
+        GTEST_SKIP() << "FFTW is not installed here: JUCE's own FFT runs";
+    dlclose (library);
+
+    const juce::dsp::FFT fft (8);
+    // Still loaded after our own handle is gone: the FFT holds it.
+    void* const stillLoaded = dlopen ("libfftw3f.so", RTLD_NOW | RTLD_NOLOAD);
+    EXPECT_NE (stillLoaded, nullptr) << "the FFT does not use FFTW";
+    if (stillLoaded != nullptr)
+        dlclose (stillLoaded);
 }
