@@ -1,3 +1,4 @@
+#include "processor/RoomImpulse.h"
 #include "processor/TrumbelProcessor.h"
 #include "testsupport/AudioFiles.h"
 #include "testsupport/TempFolder.h"
@@ -43,6 +44,16 @@ std::unique_ptr<TrumbelProcessor> preparedProcessor (int blockSize)
     while (processor->loading)
         juce::Thread::sleep (5);
     processor->prepareToPlay (sampleRate, blockSize);
+    // Until the room's impulse has loaded in the background and its crossfade is over, the
+    // convolution runs a placeholder that costs next to nothing and would flatter the room.
+    const int roomLength = makeRoomImpulse (sampleRate).getNumSamples();
+    juce::AudioBuffer<float> silence (2, blockSize);
+    juce::MidiBuffer none;
+    for (int done = 0; processor->convolution.getCurrentIRSize() != roomLength || done < sampleRate * 0.1;)
+    {
+        processor->processBlock (silence, none);
+        done = processor->convolution.getCurrentIRSize() == roomLength ? done + blockSize : 0;
+    }
     return processor;
 }
 
@@ -113,4 +124,25 @@ void engineAloneWith64Voices (benchmark::State& state)
     reportRealTimeShare (state, blockSize);
 }
 BENCHMARK (engineAloneWith64Voices)->Arg (512)->Arg (64);
+
+// One forward and one inverse real FFT of the sizes the room's convolution uses at blocks
+// of 128 and of 512 frames, as it calls them: its cost per block beside the spectrum
+// multiplications. Every round starts from the same zero-padded noise.
+void fftRoundTrip (benchmark::State& state)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    const juce::dsp::FFT fft (static_cast<int> (state.range (0)));
+    const auto size = static_cast<size_t> (fft.getSize());
+    std::vector<float> noise (2 * size), data (2 * size);
+    juce::Random random (7);
+    std::generate_n (noise.begin(), size / 2, [&] { return random.nextFloat() - 0.5f; });
+    for (auto _ : state)
+    {
+        std::copy (noise.begin(), noise.end(), data.begin());
+        fft.performRealOnlyForwardTransform (data.data());
+        fft.performRealOnlyInverseTransform (data.data());
+        benchmark::DoNotOptimize (data.data());
+    }
+}
+BENCHMARK (fftRoundTrip)->Arg (9)->Arg (10);
 } // namespace

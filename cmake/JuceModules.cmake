@@ -90,3 +90,11 @@ target_link_libraries(juce_modules PUBLIC PkgConfig::JUCE_SYSTEM_LIBS Threads::T
 # time, so the program still starts where no JACK is installed or running.
 set_source_files_properties("${TRUMBEL_JUCE_MODULES_DIR}/juce_audio_devices/juce_audio_devices.cpp"
     PROPERTIES COMPILE_DEFINITIONS JUCE_JACK=1)
+
+# The room's convolution spends much of its time in FFTs, and JUCE's own FFT is several
+# times slower than FFTW's. JUCE opens FFTW (libfftw3f.so, Debian's libfftw3-dev) at run
+# time where it is installed and falls back to its own FFT where not. The definition only
+# selects an FFT engine inside this unity file; no class layout in JUCE's headers depends
+# on it.
+set_source_files_properties("${TRUMBEL_JUCE_MODULES_DIR}/juce_dsp/juce_dsp.cpp"
+    PROPERTIES COMPILE_DEFINITIONS JUCE_DSP_USE_SHARED_FFTW=1)

@@ -18,7 +18,7 @@ packages=(
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev
     libxinerama-dev libxrandr-dev libxcursor-dev libxi-dev
     libflac-dev libvorbis-dev libogg-dev libopus-dev libopusfile-dev libopusenc-dev
-    libpng-dev libjpeg-dev libwebp-dev zlib1g-dev
+    libpng-dev libjpeg-dev libwebp-dev zlib1g-dev libfftw3-dev
 )
 
 juce_version() {

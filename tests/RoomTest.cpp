@@ -2,6 +2,7 @@
 #include "processor/RoomImpulse.h"
 
 #include <cmath>
+#include <dlfcn.h>
 
 namespace
 {
@@ -28,6 +29,31 @@ std::vector<std::vector<float>> noiseOnly (double sampleRate)
     return channels;
 }
 } // namespace
+
+/** Processors with the room at full amount, stopped right after the block in which the
+    room's impulse took over from the convolution's placeholder. */
+class RoomInUse : public ProcessorTest
+{
+protected:
+    /** Prepared once, so that no second impulse is on its way. */
+    static std::unique_ptr<TrumbelProcessor> roomJustInUse (const drums::KitInfo& kit, int blockSize)
+    {
+        const int roomLength = makeRoomImpulse (48000.0).getNumSamples();
+        auto processor = std::make_unique<TrumbelProcessor> (juce::Array<drums::KitInfo>{ kit });
+        waitForLoad (*processor);
+        setParameter (*processor, "human", 0.0f);
+        setParameter (*processor, "volume", 0.0f);
+        setParameter (*processor, "room", 1.0f);
+        processor->prepareToPlay (48000.0, blockSize);
+        for (int i = 0; i < 10000 && processor->convolution.getCurrentIRSize() != roomLength; ++i)
+        {
+            juce::Thread::sleep (1);
+            render (*processor, blockSize);
+        }
+        EXPECT_EQ (processor->convolution.getCurrentIRSize(), roomLength);
+        return processor;
+    }
+};
 
 TEST (RoomImpulse, LengthNoiseAndReflectionsAtBothRates)
 {
@@ -117,29 +143,11 @@ TEST_F (ProcessorTest, RoomAddsItsWetSignalInProportionAndNothingAtZero)
 
 // A host may send more frames than it announced. JUCE's convolution holds buffers of the
 // announced size only and writes past them during its crossfade to a new impulse.
-TEST_F (ProcessorTest, ABlockLargerThanPreparedSoundsAsInPreparedBlocks)
+TEST_F (RoomInUse, ABlockLargerThanPreparedSoundsAsInPreparedBlocks)
 {
     const auto kit = writeKit ("kit", { { snare, 0.5f } }, 480);
-    const int roomLength = makeRoomImpulse (48000.0).getNumSamples();
-    // Stops right after the block in which the room's impulse took over, so that both
-    // processors are at the same point of the crossfade.
-    const auto crossfading = [&]
-    {
-        // Prepared once, so that no second impulse is on its way.
-        auto processor = std::make_unique<TrumbelProcessor> (juce::Array<drums::KitInfo>{ kit });
-        waitForLoad (*processor);
-        setParameter (*processor, "human", 0.0f);
-        setParameter (*processor, "volume", 0.0f);
-        setParameter (*processor, "room", 1.0f);
-        processor->prepareToPlay (48000.0, 64);
-        for (int i = 0; i < 10000 && processor->convolution.getCurrentIRSize() != roomLength; ++i)
-        {
-            juce::Thread::sleep (1);
-            render (*processor, 64);
-        }
-        EXPECT_EQ (processor->convolution.getCurrentIRSize(), roomLength);
-        return processor;
-    };
+    // Both processors stop at the same point of the crossfade to the room's impulse.
+    const auto crossfading = [&] { return roomJustInUse (kit, 64); };
     juce::MidiBuffer hit;
     hit.addEvent (juce::MidiMessage::noteOn (1, snare, uint8_t (127)), 0);
 
@@ -154,4 +162,60 @@ TEST_F (ProcessorTest, ABlockLargerThanPreparedSoundsAsInPreparedBlocks)
                     << "channel " << c << " sample " << start + i;
     }
     EXPECT_GT (whole.getMagnitude (0, 1000, 3000), 0.001f) << "the room rings";
+}
+
+// However the host cuts the audio into blocks, and however the convolution is partitioned
+// for them, the room sounds the same to float rounding.
+TEST_F (RoomInUse, TheRoomSoundsTheSameAtEveryBlockSize)
+{
+    const auto kit = writeKit ("kit", { { snare, 0.5f } }, 480);
+    constexpr int length = 8192;
+    const auto playedIn = [&] (int blockSize)
+    {
+        auto processor = roomJustInUse (kit, blockSize);
+        for (int done = 0; done < 12000; done += blockSize) // past the crossfade
+            render (*processor, blockSize);
+        processor->convolution.reset();
+        juce::MidiBuffer hit;
+        hit.addEvent (juce::MidiMessage::noteOn (1, snare, uint8_t (127)), 0);
+        juce::AudioBuffer<float> output (2, length);
+        for (int start = 0; start < length; start += blockSize)
+        {
+            const int count = std::min (blockSize, length - start);
+            const auto piece = render (*processor, count, start == 0 ? hit : juce::MidiBuffer());
+            for (int c = 0; c < 2; ++c)
+                output.copyFrom (c, start, piece, c, 0, count);
+        }
+        return output;
+    };
+
+    const auto reference = playedIn (512);
+    EXPECT_GT (reference.getMagnitude (0, 2000, 6000), 0.001f) << "the room rings";
+    for (const int blockSize : { 16, 64, 100, 128, 1024 })
+    {
+        SCOPED_TRACE (blockSize);
+        const auto output = playedIn (blockSize);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < length; ++i)
+                ASSERT_NEAR (output.getSample (c, i), reference.getSample (c, i), 1e-5f)
+                    << "channel " << c << " sample " << i;
+    }
+}
+
+// The room's convolution spends much of its time in FFTs, and FFTW's are several times
+// faster than JUCE's own. JUCE looks for the library at run time, so a build that forgot
+// to ask for it would still sound right and only be slow.
+TEST (RoomFft, FftwRunsWhereInstalled)
+{
+    void* const library = dlopen ("libfftw3f.so", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr)
+        GTEST_SKIP() << "FFTW is not installed here: JUCE's own FFT runs";
+    dlclose (library);
+
+    const juce::dsp::FFT fft (8);
+    // Still loaded after our own handle is gone: the FFT holds it.
+    void* const stillLoaded = dlopen ("libfftw3f.so", RTLD_NOW | RTLD_NOLOAD);
+    EXPECT_NE (stillLoaded, nullptr) << "the FFT does not use FFTW";
+    if (stillLoaded != nullptr)
+        dlclose (stillLoaded);
 }
