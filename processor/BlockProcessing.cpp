@@ -8,7 +8,6 @@ namespace
 {
 constexpr float clipThreshold = 0.89f;
 constexpr float clipRange = 1.0f - clipThreshold;
-constexpr int roomPartitionBlock = 128;
 
 /** Passes everything below 0.89 unchanged and bends the rest towards, never beyond, 1.
     NaN becomes silence: it would otherwise pass as it is and poison whatever follows. */
@@ -34,13 +33,7 @@ void TrumbelProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     const double rate = engine.sampleRate;
     const int maximumBlock = std::max (1, samplesPerBlock);
 
-    // The convolution multiplies one spectrum per partition of the impulse in every block
-    // it is prepared for, and up to 128 frames a partition spans three such blocks. Prepared
-    // for at least 128 frames, smaller host blocks share this work: the block that completes
-    // 128 frames multiplies about as many spectra as a 64-frame block prepared on its own,
-    // the others do little more than two FFTs. The sound stays the same to float rounding.
-    convolution.prepare (
-        { rate, static_cast<juce::uint32> (std::max (maximumBlock, roomPartitionBlock)), 2 });
+    convolution.prepare ({ rate, static_cast<juce::uint32> (maximumBlock), 2 });
     convolution.loadImpulseResponse (makeRoomImpulse (rate),
                                      rate,
                                      juce::dsp::Convolution::Stereo::yes,
