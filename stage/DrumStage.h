@@ -153,4 +153,6 @@ private:
     void followRenderScale();
     void useLayers (const LayerSet& set);
     void drawLayer (juce::Graphics& g, const Layer& layer, const juce::AffineTransform& movement) const;
+    /** Limits drawing to the stage's rounded outline. */
+    void clipToFrame (juce::Graphics& g) const;
 };

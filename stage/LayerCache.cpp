@@ -29,6 +29,14 @@ DrumStage::Layer renderedLayer (juce::Rectangle<float> area,
     painter (g);
     return layer;
 }
+
+/** The picture over black, without an alpha channel. */
+juce::Image opaqueCopy (const juce::Image& picture)
+{
+    juce::Image opaque (juce::Image::RGB, picture.getWidth(), picture.getHeight(), true);
+    juce::Graphics (opaque).drawImageAt (picture, 0, 0);
+    return opaque;
+}
 } // namespace
 
 std::optional<DrumStage::LayerSet> DrumStage::renderLayerSet (const juce::String& finishKeyword,
@@ -42,6 +50,10 @@ std::optional<DrumStage::LayerSet> DrumStage::renderLayerSet (const juce::String
     set.background = renderedLayer ({ 0.0f, 0.0f, stage::stageWidth, stage::stageHeight },
                                     scale,
                                     [] (juce::Graphics& g) { renderBackground (g); });
+    // The room covers the whole stage: without an alpha channel its picture is copied
+    // row by row instead of blended pixel by pixel. Rendered with one, as the pieces are,
+    // so that its pixels stay exactly those of a blended picture.
+    set.background.image = opaqueCopy (set.background.image);
     for (int i = 0; i < numPieces; ++i)
     {
         if (abandoned())
@@ -112,13 +124,8 @@ void DrumStage::drawLayer (juce::Graphics& g, const Layer& layer, const juce::Af
                                 .followedBy (movement));
 }
 
-void DrumStage::paint (juce::Graphics& g)
+void DrumStage::clipToFrame (juce::Graphics& g) const
 {
-    if (layersDirty || renderScale <= 0.0f)
-        renderLayersAtCurrentScale();
-    else
-        followRenderScale();
-    const juce::Graphics::ScopedSaveState saved (g);
     juce::Path frame;
     frame.addRoundedRectangle (0.0f,
                                0.0f,
@@ -126,9 +133,23 @@ void DrumStage::paint (juce::Graphics& g)
                                static_cast<float> (getHeight()),
                                12.0f);
     g.reduceClipRegion (frame);
-    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+}
 
-    drawLayer (g, background, {});
+void DrumStage::paint (juce::Graphics& g)
+{
+    if (layersDirty || renderScale <= 0.0f)
+        renderLayersAtCurrentScale();
+    else
+        followRenderScale();
+    const juce::Graphics::ScopedSaveState saved (g);
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+    {
+        const juce::Graphics::ScopedSaveState corners (g);
+        clipToFrame (g);
+        drawLayer (g, background, {});
+    }
+    // The pieces, glows, outline and labels keep clear of the rounded corners: a clip of
+    // plain rectangles draws them faster, with the same pixels.
     for (int i = 0; i < numPieces; ++i)
     {
         const auto piece = static_cast<Piece> (i);
@@ -142,6 +163,7 @@ void DrumStage::paint (juce::Graphics& g)
     if (hover >= 0)
         paintHover (g);
     paintLabels (g);
+    clipToFrame (g);
     paintStatus (g);
     g.setColour (orvo::cardLine);
     g.drawRoundedRectangle (0.5f,
