@@ -135,6 +135,24 @@ public:
     float hatTarget = 0.0f;
     int hover = -1;
     bool wasAnimating = true;
+    /** How a piece was drawn at the latest animation step, to tell what a step moved. */
+    struct PieceLook
+    {
+        juce::AffineTransform movement;
+        float glow = 0.0f;
+        bool labelled = false;
+    };
+    std::array<PieceLook, numPieces> lookAtLastStep{};
+    /** A piece's label as last painted. */
+    struct ShownLabel
+    {
+        int note = -1;
+        juce::Rectangle<float> box;
+    };
+    std::array<ShownLabel, numPieces> shownLabels{};
+    /** What the latest animation step repainted: per piece the area of the piece, its glow
+        and outline, and that of its label; empty where nothing changed. */
+    std::array<juce::Rectangle<int>, 2 * numPieces> repaintedAreas{};
     /** The scale of the layers being rendered off the message thread; 0 when none is. */
     float pendingScale = 0.0f;
     LayerRenderThread layerRenderThread;
@@ -144,7 +162,12 @@ private:
     void paintStatus (juce::Graphics& g) const;
     void paintGlow (juce::Graphics& g, Piece piece) const;
     void paintHover (juce::Graphics& g) const;
-    void paintLabels (juce::Graphics& g) const;
+    void paintLabels (juce::Graphics& g);
+    PieceLook lookNow (Piece piece) const;
+    /** Where the piece, its glow and its hover outline lie at rest. */
+    juce::Rectangle<float> reach (Piece piece) const;
+    juce::Rectangle<float> labelArea (int piece) const;
+    void repaintWhatMoved();
 
     static void paintPiece (juce::Graphics& g, Piece piece, const Finish& look, const juce::String& name);
 
