@@ -129,6 +129,9 @@ public:
     std::array<Layer, numPieces> layers;
     float renderScale = 0.0f;
     bool layersDirty = true;
+    /** The room with every piece at rest over it, dimmed where the kit lacks it: where
+        nothing moves, paint copies this one picture. Empty until a paint needs it. */
+    Layer restingKit;
     std::array<PieceMotion, numPieces> motion;
     std::array<int, 128> seenHits{};
     float hatOpen = 0.0f;
@@ -176,6 +179,10 @@ private:
     void followRenderScale();
     void useLayers (const LayerSet& set);
     void drawLayer (juce::Graphics& g, const Layer& layer, const juce::AffineTransform& movement) const;
+    /** The thirteen pieces back to front, moved and glowing as now, or at rest. */
+    void drawPieces (juce::Graphics& g, bool moved) const;
+    void renderRestingKit();
+    bool isAtRest (Piece piece) const;
     /** Limits drawing to the stage's rounded outline. */
     void clipToFrame (juce::Graphics& g) const;
 };

@@ -77,6 +77,36 @@ void DrumStage::useLayers (const LayerSet& set)
     background = set.background;
     layers = set.pieces;
     renderScale = set.scale;
+    restingKit = {};
+}
+
+void DrumStage::renderRestingKit()
+{
+    restingKit = {
+        juce::Image (juce::Image::RGB, background.image.getWidth(), background.image.getHeight(), false),
+        background.area
+    };
+    juce::Graphics g (restingKit.image);
+    g.addTransform (juce::AffineTransform::scale (renderScale));
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+    drawLayer (g, background, {});
+    drawPieces (g, false);
+}
+
+void DrumStage::drawPieces (juce::Graphics& g, bool moved) const
+{
+    for (int i = 0; i < numPieces; ++i)
+    {
+        const auto piece = static_cast<Piece> (i);
+        const bool present = isPresent (i);
+        g.setOpacity (present ? 1.0f : 0.22f);
+        drawLayer (g,
+                   layers[static_cast<size_t> (i)],
+                   moved ? animationTransform (piece) : juce::AffineTransform());
+        g.setOpacity (1.0f);
+        if (moved && present && piece != HiHatBottom && motion[static_cast<size_t> (i)].impact > 0.01f)
+            paintGlow (g, piece);
+    }
 }
 
 void DrumStage::renderLayersAtCurrentScale()
@@ -141,24 +171,34 @@ void DrumStage::paint (juce::Graphics& g)
         renderLayersAtCurrentScale();
     else
         followRenderScale();
+    if (restingKit.image.isNull())
+        renderRestingKit();
     const juce::Graphics::ScopedSaveState saved (g);
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+    // Where nothing moves, one picture of the kit at rest; where pieces move, the room and
+    // every piece over it, as they are now.
+    juce::RectangleList<int> moving;
+    for (int i = 0; i < numPieces; ++i)
+        if (const auto piece = static_cast<Piece> (i); ! isAtRest (piece))
+            moving.add (reach (piece)
+                            .getUnion (reach (piece).transformedBy (animationTransform (piece)))
+                            .getSmallestIntegerContainer()
+                            .expanded (2));
     {
         const juce::Graphics::ScopedSaveState corners (g);
         clipToFrame (g);
-        drawLayer (g, background, {});
+        for (const auto& area : moving)
+            g.excludeClipRegion (area);
+        drawLayer (g, restingKit, {});
     }
-    // The pieces, glows, outline and labels keep clear of the rounded corners: a clip of
-    // plain rectangles draws them faster, with the same pixels.
-    for (int i = 0; i < numPieces; ++i)
+    if (! moving.isEmpty())
     {
-        const auto piece = static_cast<Piece> (i);
-        const bool present = isPresent (i);
-        g.setOpacity (present ? 1.0f : 0.22f);
-        drawLayer (g, layers[static_cast<size_t> (i)], animationTransform (piece));
-        g.setOpacity (1.0f);
-        if (present && piece != HiHatBottom && motion[static_cast<size_t> (i)].impact > 0.01f)
-            paintGlow (g, piece);
+        // The pieces, their glows, the outline and the labels keep clear of the rounded
+        // corners: a clip of plain rectangles draws them faster, with the same pixels.
+        const juce::Graphics::ScopedSaveState movingOnly (g);
+        g.reduceClipRegion (moving);
+        drawLayer (g, background, {});
+        drawPieces (g, true);
     }
     if (hover >= 0)
         paintHover (g);

@@ -177,6 +177,12 @@ DrumStage::PieceLook DrumStage::lookNow (Piece piece) const
              m.labelLife > 0.02f && m.note >= 0 };
 }
 
+bool DrumStage::isAtRest (Piece piece) const
+{
+    const auto look = lookNow (piece);
+    return look.movement.isIdentity() && juce::exactlyEqual (look.glow, 0.0f);
+}
+
 juce::Rectangle<float> DrumStage::reach (Piece piece) const
 {
     const auto bounds = pieceBounds (piece);
