@@ -54,6 +54,8 @@ public:
     {
         juce::Image image;
         juce::Rectangle<float> area;
+        /** The pixels of the image that are drawn: all but its fully transparent margins. */
+        juce::Rectangle<int> visible;
     };
 
     /** The background and the thirteen piece pictures, all at one scale. */

@@ -15,6 +15,29 @@ float DrumStage::currentRenderScale() const
 
 namespace
 {
+/** The image without its fully transparent margins, but with a border of a few of their
+    pixels: a moved picture's resampling and edge smoothing then reach only transparent
+    pixels beyond it, and the cut picture draws exactly as the whole one. */
+juce::Rectangle<int> visiblePart (const juce::Image& picture)
+{
+    const juce::Image::BitmapData pixels (picture, juce::Image::BitmapData::readOnly);
+    int left = pixels.width, top = pixels.height, right = 0, bottom = 0;
+    for (int y = 0; y < pixels.height; ++y)
+        for (int x = 0; x < pixels.width; ++x)
+            if (reinterpret_cast<const juce::PixelARGB*> (pixels.getPixelPointer (x, y))->getAlpha() != 0)
+            {
+                left = juce::jmin (left, x);
+                right = juce::jmax (right, x + 1);
+                top = juce::jmin (top, y);
+                bottom = juce::jmax (bottom, y + 1);
+            }
+    if (left >= right)
+        return {};
+    return juce::Rectangle<int>::leftTopRightBottom (left, top, right, bottom)
+        .expanded (4)
+        .getIntersection (picture.getBounds());
+}
+
 DrumStage::Layer renderedLayer (juce::Rectangle<float> area,
                                 float scale,
                                 const std::function<void (juce::Graphics&)>& painter)
@@ -23,10 +46,14 @@ DrumStage::Layer renderedLayer (juce::Rectangle<float> area,
                                          juce::jmax (1, juce::roundToInt (area.getWidth() * scale)),
                                          juce::jmax (1, juce::roundToInt (area.getHeight() * scale)),
                                          true),
-                            area };
-    juce::Graphics g (layer.image);
-    g.addTransform (juce::AffineTransform::translation (-area.getX(), -area.getY()).scaled (scale));
-    painter (g);
+                            area,
+                            {} };
+    {
+        juce::Graphics g (layer.image);
+        g.addTransform (juce::AffineTransform::translation (-area.getX(), -area.getY()).scaled (scale));
+        painter (g);
+    }
+    layer.visible = visiblePart (layer.image);
     return layer;
 }
 
@@ -54,6 +81,7 @@ std::optional<DrumStage::LayerSet> DrumStage::renderLayerSet (const juce::String
     // row by row instead of blended pixel by pixel. Rendered with one, as the pieces are,
     // so that its pixels stay exactly those of a blended picture.
     set.background.image = opaqueCopy (set.background.image);
+    set.background.visible = set.background.image.getBounds();
     for (int i = 0; i < numPieces; ++i)
     {
         if (abandoned())
@@ -84,7 +112,8 @@ void DrumStage::renderRestingKit()
 {
     restingKit = {
         juce::Image (juce::Image::RGB, background.image.getWidth(), background.image.getHeight(), false),
-        background.area
+        background.area,
+        background.image.getBounds()
     };
     juce::Graphics g (restingKit.image);
     g.addTransform (juce::AffineTransform::scale (renderScale));
@@ -148,8 +177,12 @@ void DrumStage::followRenderScale()
 
 void DrumStage::drawLayer (juce::Graphics& g, const Layer& layer, const juce::AffineTransform& movement) const
 {
-    g.drawImageTransformed (layer.image,
-                            juce::AffineTransform::scale (1.0f / renderScale)
+    const auto& part = layer.visible;
+    if (part.isEmpty())
+        return;
+    g.drawImageTransformed (layer.image.getClippedImage (part),
+                            juce::AffineTransform::translation (part.toFloat().getPosition())
+                                .scaled (1.0f / renderScale)
                                 .translated (layer.area.getX(), layer.area.getY())
                                 .followedBy (movement));
 }
