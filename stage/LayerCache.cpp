@@ -219,9 +219,11 @@ void DrumStage::paint (juce::Graphics& g)
                             .expanded (2));
     {
         const juce::Graphics::ScopedSaveState corners (g);
-        clipToFrame (g);
+        // Rectangles first: taken out of a clip of rectangles, they cost far less than
+        // out of the rounded outline's.
         for (const auto& area : moving)
             g.excludeClipRegion (area);
+        clipToFrame (g);
         drawLayer (g, restingKit, {});
     }
     if (! moving.isEmpty())
