@@ -59,21 +59,28 @@ BENCHMARK (paintCachedStage)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
 
 namespace
 {
-/** One 60 Hz step of the stage's timer with the paint it asks for, in a window at
-    1100 × 800: at rest, and during sixteenth notes at 120 BPM on eight pieces (a hit
-    every 7.5 frames). The time per step over 16.7 ms is the message thread's load. */
+/** One 60 Hz step of the stage's timer with the paint of the areas it asks to repaint,
+    as the window paints them, in a window at 1100 × 800 (scale 1) or 2200 × 1600 (scale 2):
+    at rest, and during sixteenth notes at 120 BPM on eight pieces (a hit every 7.5
+    frames). The time per step over 16.7 ms is the message thread's load. */
 void stageFrame (benchmark::State& state)
 {
     const bool groove = state.range (0) == 1;
-    ScaledStage scene (1.0f);
+    const auto scale = static_cast<float> (state.range (1));
+    ScaledStage scene (scale);
     scene.stage.stopTimer();
-    juce::Image frame (juce::Image::RGB, 1068, 400, true);
-    const auto paint = [&]
+    juce::Image frame (juce::Image::RGB,
+                       juce::roundToInt (1068 * scale),
+                       juce::roundToInt (400 * scale),
+                       true);
+    const auto paintWithin = [&] (const juce::RectangleList<int>& region)
     {
         juce::Graphics g (frame);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        g.reduceClipRegion (region);
         scene.stage.paint (g);
     };
-    paint();
+    paintWithin (scene.stage.getLocalBounds());
     auto& engine = scene.processor.engine;
     int step = 0;
     for (auto _ : state)
@@ -93,9 +100,12 @@ void stageFrame (benchmark::State& state)
             }
         ++step;
         scene.stage.timerCallback();
-        if (scene.stage.wasAnimating)
-            paint();
+        juce::RectangleList<int> region;
+        for (const auto& area : scene.stage.repaintedAreas)
+            region.add (area);
+        if (! region.isEmpty())
+            paintWithin (region);
     }
 }
-BENCHMARK (stageFrame)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (stageFrame)->Args ({ 0, 1 })->Args ({ 1, 1 })->Args ({ 1, 2 })->Unit (benchmark::kMillisecond);
 } // namespace

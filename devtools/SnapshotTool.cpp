@@ -32,6 +32,10 @@ int main (int argc, char** argv)
     const auto folder =
         juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[1]));
     bool written = folder.createDirectory();
+    const std::vector<std::pair<int, int>> groove = { { gm::kick, 127 },         { gm::snare, 100 },
+                                                      { gm::hiHatHalfOpen, 90 }, { gm::ride, 110 },
+                                                      { gm::tom1, 80 },          { gm::tom2, 120 },
+                                                      { gm::floorTom, 127 },     { gm::cowbell, 70 } };
     for (const float scale : { 1.0f, 2.0f })
     {
         const auto suffix = "@" + juce::String (static_cast<int> (scale)) + "x.png";
@@ -54,7 +58,13 @@ int main (int argc, char** argv)
                              scale),
                          folder.getChildFile ("stage-choke-and-top-labels" + suffix))
             && writePng (snapshots::stageAfterHits ({}, DrumStage::Snare, scale),
-                         folder.getChildFile ("stage-hover" + suffix));
+                         folder.getChildFile ("stage-hover" + suffix))
+            && writePng (snapshots::stageAfterHits ({}, -1, scale),
+                         folder.getChildFile ("stage-at-rest" + suffix))
+            && writePng (snapshots::editorAfterHits ({}, scale),
+                         folder.getChildFile ("editor-at-rest" + suffix))
+            && writePng (snapshots::editorAfterHits (groove, scale),
+                         folder.getChildFile ("editor-kick-snare-hihat-ride-toms" + suffix));
     }
     if (! written)
     {

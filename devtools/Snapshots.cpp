@@ -4,6 +4,7 @@
 #include "editor/DrumKeyboard.h"
 #include "editor/Orvo.h"
 #include "editor/OrvoLookAndFeel.h"
+#include "editor/TrumbelEditor.h"
 #include "kits/DrumVocabulary.h"
 #include "processor/TrumbelProcessor.h"
 #include "stage/DrumStage.h"
@@ -26,6 +27,20 @@ juce::Image paint (juce::Component& component, float scale, juce::Colour backgro
     g.addTransform (juce::AffineTransform::scale (scale));
     component.paintEntireComponent (g, false);
     return image;
+}
+
+/** Reports the hits as the audio thread would, each followed by a step of the stage's
+    animation, and three more steps. */
+void playOnStage (TrumbelProcessor& processor, DrumStage& stage, const std::vector<std::pair<int, int>>& hits)
+{
+    for (const auto& [note, velocity] : hits)
+    {
+        processor.engine.hitVelocity[static_cast<size_t> (note)] = static_cast<uint8_t> (velocity);
+        ++processor.engine.hitCount[static_cast<size_t> (note)];
+        stage.timerCallback();
+    }
+    for (int step = 0; step < 3; ++step)
+        stage.timerCallback();
 }
 
 struct Knob
@@ -161,14 +176,7 @@ juce::Image stageAfterHits (const std::vector<std::pair<int, int>>& hits, int ho
     // of that size, instead of enlarging those of scale 1.
     stage.setTransform (juce::AffineTransform::scale (scale));
     stage.setKit (sampleKit(), "red", "Snapshot");
-    for (const auto& [note, velocity] : hits)
-    {
-        processor.engine.hitVelocity[static_cast<size_t> (note)] = static_cast<uint8_t> (velocity);
-        ++processor.engine.hitCount[static_cast<size_t> (note)];
-        stage.timerCallback();
-    }
-    for (int step = 0; step < 3; ++step)
-        stage.timerCallback();
+    playOnStage (processor, stage, hits);
     stage.hover = hoveredPiece;
     juce::Image image (juce::Image::ARGB,
                        juce::roundToInt (1068 * scale),
@@ -178,6 +186,17 @@ juce::Image stageAfterHits (const std::vector<std::pair<int, int>>& hits, int ho
     g.addTransform (juce::AffineTransform::scale (scale));
     stage.paint (g);
     return image;
+}
+
+juce::Image editorAfterHits (const std::vector<std::pair<int, int>>& hits, float scale)
+{
+    TrumbelProcessor processor (juce::Array<drums::KitInfo>{});
+    TrumbelEditor editor (processor);
+    editor.setSize (juce::roundToInt (1100 * scale), juce::roundToInt (800 * scale));
+    editor.stage.stopTimer();
+    editor.stage.setKit (sampleKit(), "red", "Snapshot");
+    playOnStage (processor, editor.stage, hits);
+    return paint (editor, 1.0f, orvo::navyDeep);
 }
 
 std::shared_ptr<const drums::Kit> sampleKit()

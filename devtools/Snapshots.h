@@ -29,6 +29,10 @@ juce::Image controls (float scale, bool hovering);
     velocities) were played, optionally with the pointer's outline on a piece. */
 juce::Image stageAfterHits (const std::vector<std::pair<int, int>>& hits, int hoveredPiece, float scale);
 
+/** The whole editor in a window of 1100 × 800 times the scale, with the sample kit on the
+    stage, three animation steps after the notes (with their velocities) were played. */
+juce::Image editorAfterHits (const std::vector<std::pair<int, int>>& hits, float scale);
+
 /** A kit that maps the usual drum notes, for the pictures. */
 std::shared_ptr<const drums::Kit> sampleKit();
 } // namespace snapshots

@@ -54,6 +54,8 @@ public:
     {
         juce::Image image;
         juce::Rectangle<float> area;
+        /** The pixels of the image that are drawn: all but its fully transparent margins. */
+        juce::Rectangle<int> visible;
     };
 
     /** The background and the thirteen piece pictures, all at one scale. */
@@ -129,12 +131,33 @@ public:
     std::array<Layer, numPieces> layers;
     float renderScale = 0.0f;
     bool layersDirty = true;
+    /** The room with every piece at rest over it, dimmed where the kit lacks it: where
+        nothing moves, paint copies this one picture. Empty until a paint needs it. */
+    Layer restingKit;
     std::array<PieceMotion, numPieces> motion;
     std::array<int, 128> seenHits{};
     float hatOpen = 0.0f;
     float hatTarget = 0.0f;
     int hover = -1;
     bool wasAnimating = true;
+    /** How a piece was drawn at the latest animation step, to tell what a step moved. */
+    struct PieceLook
+    {
+        juce::AffineTransform movement;
+        float glow = 0.0f;
+        bool labelled = false;
+    };
+    std::array<PieceLook, numPieces> lookAtLastStep{};
+    /** A piece's label as last painted. */
+    struct ShownLabel
+    {
+        int note = -1;
+        juce::Rectangle<float> box;
+    };
+    std::array<ShownLabel, numPieces> shownLabels{};
+    /** What the latest animation step repainted: per piece the area of the piece, its glow
+        and outline, and that of its label; empty where nothing changed. */
+    std::array<juce::Rectangle<int>, 2 * numPieces> repaintedAreas{};
     /** The scale of the layers being rendered off the message thread; 0 when none is. */
     float pendingScale = 0.0f;
     LayerRenderThread layerRenderThread;
@@ -144,7 +167,12 @@ private:
     void paintStatus (juce::Graphics& g) const;
     void paintGlow (juce::Graphics& g, Piece piece) const;
     void paintHover (juce::Graphics& g) const;
-    void paintLabels (juce::Graphics& g) const;
+    void paintLabels (juce::Graphics& g);
+    PieceLook lookNow (Piece piece) const;
+    /** Where the piece, its glow and its hover outline lie at rest. */
+    juce::Rectangle<float> reach (Piece piece) const;
+    juce::Rectangle<float> labelArea (int piece) const;
+    void repaintWhatMoved();
 
     static void paintPiece (juce::Graphics& g, Piece piece, const Finish& look, const juce::String& name);
 
@@ -153,4 +181,10 @@ private:
     void followRenderScale();
     void useLayers (const LayerSet& set);
     void drawLayer (juce::Graphics& g, const Layer& layer, const juce::AffineTransform& movement) const;
+    /** The thirteen pieces back to front, moved and glowing as now, or at rest. */
+    void drawPieces (juce::Graphics& g, bool moved) const;
+    void renderRestingKit();
+    bool isAtRest (Piece piece) const;
+    /** Limits drawing to the stage's rounded outline. */
+    void clipToFrame (juce::Graphics& g) const;
 };

@@ -165,8 +165,64 @@ void DrumStage::timerCallback()
         animating = true;
     }
     if (animating || wasAnimating)
-        repaint();
+        repaintWhatMoved();
     wasAnimating = animating;
+}
+
+DrumStage::PieceLook DrumStage::lookNow (Piece piece) const
+{
+    const auto& m = motion[static_cast<size_t> (piece)];
+    return { animationTransform (piece),
+             piece != HiHatBottom && m.impact > 0.01f ? m.impact : 0.0f,
+             m.labelLife > 0.02f && m.note >= 0 };
+}
+
+bool DrumStage::isAtRest (Piece piece) const
+{
+    const auto look = lookNow (piece);
+    return look.movement.isIdentity() && juce::exactlyEqual (look.glow, 0.0f);
+}
+
+juce::Rectangle<float> DrumStage::reach (Piece piece) const
+{
+    const auto bounds = pieceBounds (piece);
+    return piece == HiHatTop && hover == HiHatTop ? bounds.getUnion (hihatPedal.expanded (3.0f)) : bounds;
+}
+
+juce::Rectangle<float> DrumStage::labelArea (int piece) const
+{
+    const auto& shown = shownLabels[static_cast<size_t> (piece)];
+    if (shown.note == motion[static_cast<size_t> (piece)].note)
+        return shown.box;
+    // Until a paint has measured the new text, the label's whole row.
+    return labelBox (piece, 0.0f).withX (0.0f).withWidth (stageWidth);
+}
+
+void DrumStage::repaintWhatMoved()
+{
+    // Only what moves is repainted: the window then redraws neither the rest of the kit
+    // nor the editor behind the stage.
+    for (int i = 0; i < numPieces; ++i)
+    {
+        const auto piece = static_cast<Piece> (i);
+        const auto now = lookNow (piece);
+        auto& before = lookAtLastStep[static_cast<size_t> (i)];
+        juce::Rectangle<float> pieceArea, label;
+        if (now.movement != before.movement || ! juce::exactlyEqual (now.glow, before.glow))
+            pieceArea = reach (piece)
+                            .transformedBy (now.movement)
+                            .getUnion (reach (piece).transformedBy (before.movement));
+        if (now.labelled || before.labelled)
+            label = labelArea (i);
+        before = now;
+        const auto outward = [] (juce::Rectangle<float> area)
+        { return area.isEmpty() ? juce::Rectangle<int>() : area.getSmallestIntegerContainer().expanded (2); };
+        repaintedAreas[static_cast<size_t> (i)] = outward (pieceArea);
+        repaintedAreas[static_cast<size_t> (numPieces + i)] = outward (label);
+    }
+    for (const auto& area : repaintedAreas)
+        if (! area.isEmpty())
+            repaint (area);
 }
 
 juce::AffineTransform DrumStage::animationTransform (Piece piece) const
@@ -266,7 +322,7 @@ juce::Rectangle<float> DrumStage::labelBox (int piece, float width) const
     return { b.getCentreX() - width / 2.0f, juce::jlimit (2.0f, 378.0f, y0), width, 20.0f };
 }
 
-void DrumStage::paintLabels (juce::Graphics& g) const
+void DrumStage::paintLabels (juce::Graphics& g)
 {
     const auto font = orvo::font (12.0f, 1);
     for (int i = 0; i < numPieces; ++i)
@@ -277,6 +333,7 @@ void DrumStage::paintLabels (juce::Graphics& g) const
         const auto text = describe (m.note);
         const float w = juce::GlyphArrangement::getStringWidth (font, text) + 18.0f;
         const auto box = labelBox (i, w);
+        shownLabels[static_cast<size_t> (i)] = { m.note, box };
         g.setColour (orvo::navyDeep.withAlpha (0.82f * m.labelLife));
         g.fillRoundedRectangle (box, 10.0f);
         g.setColour (orvo::sunYellow.withAlpha (0.9f * m.labelLife));

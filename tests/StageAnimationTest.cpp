@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace
 {
 class StageAnimationTest : public ::testing::Test
@@ -137,6 +139,67 @@ TEST_F (StageAnimationTest, RepaintingStopsOneStepAfterRest)
     steps (85); // the label lives 90 steps
     EXPECT_TRUE (stage->wasAnimating);
     steps (10);
+    EXPECT_FALSE (stage->wasAnimating);
+}
+
+namespace
+{
+juce::Image wholePicture (DrumStage& stage)
+{
+    juce::Image picture (juce::Image::ARGB, 1068, 400, true);
+    juce::Graphics g (picture);
+    stage.paint (g);
+    return picture;
+}
+
+int largestDifference (const juce::Image& a, const juce::Image& b)
+{
+    const juce::Image::BitmapData one (a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData other (b, juce::Image::BitmapData::readOnly);
+    int largest = 0;
+    for (int y = 0; y < one.height; ++y)
+        for (int x = 0; x < one.width; ++x)
+            for (int channel = 0; channel < 4; ++channel)
+                largest = std::max (
+                    largest,
+                    std::abs (one.getPixelPointer (x, y)[channel] - other.getPixelPointer (x, y)[channel]));
+    return largest;
+}
+} // namespace
+
+TEST_F (StageAnimationTest, RepaintingWhatEachStepMovedKeepsThePictureWhole)
+{
+    stage->setKit (testsupport::kitMapping ({ 36, 37, 38, 42, 46, 49, 51, 57, 90 }), "red", "Kit");
+    stage->hover = DrumStage::HiHatTop; // its outline reaches down to the pedal
+    auto shown = wholePicture (*stage);
+    // Drums, cymbals, a choke, another note on a labelled piece, the hi-hat opening and
+    // closing, a dimmed piece, and the steps after the last hit down to rest.
+    const std::map<int, std::vector<int>> hitsAtStep{ { 1, { 38 } },     { 3, { 49, 46 } },
+                                                      { 6, { 57 } },     { 7, { 90 } },
+                                                      { 9, { 37 } },     { 14, { 42, 36 } },
+                                                      { 20, { 51, 53 } } };
+    for (int step = 0; step < 25 || (stage->wasAnimating && step < 400); ++step)
+    {
+        if (const auto hits = hitsAtStep.find (step); hits != hitsAtStep.end())
+            for (const int note : hits->second)
+                hit (note, 70 + step);
+        steps (1);
+        juce::RectangleList<int> region;
+        for (const auto& area : stage->repaintedAreas)
+            region.add (area);
+        if (step == 1)
+        {
+            EXPECT_FALSE (region.intersects (DrumStage::pieceBounds (DrumStage::China).toNearestInt()));
+        }
+        if (! region.isEmpty())
+        {
+            juce::Graphics g (shown);
+            g.reduceClipRegion (region);
+            stage->paint (g);
+        }
+        // Where a clip splits a row, a moved picture's resampling can round one step apart.
+        ASSERT_LE (largestDifference (shown, wholePicture (*stage)), 1) << "step " << step;
+    }
     EXPECT_FALSE (stage->wasAnimating);
 }
 
