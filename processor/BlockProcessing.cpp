@@ -1,5 +1,6 @@
 #include "processor/TrumbelProcessor.h"
 
+#include "processor/FftLibrary.h"
 #include "processor/RoomImpulse.h"
 
 #include <cmath>
@@ -33,6 +34,7 @@ void TrumbelProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     const double rate = engine.sampleRate;
     const int maximumBlock = std::max (1, samplesPerBlock);
 
+    keepFftLibraryLoaded();
     convolution.prepare ({ rate, static_cast<juce::uint32> (maximumBlock), 2 });
     convolution.loadImpulseResponse (makeRoomImpulse (rate),
                                      rate,

@@ -219,3 +219,18 @@ TEST (RoomFft, FftwRunsWhereInstalled)
     if (stillLoaded != nullptr)
         dlclose (stillLoaded);
 }
+
+// JUCE closes FFTW with its last FFT; FFTW's planner memory would be lost at each close.
+TEST_F (ProcessorTest, FftwStaysLoadedWhenTheLastRoomIsGone)
+{
+    void* const library = dlopen ("libfftw3f.so", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr)
+        GTEST_SKIP() << "FFTW is not installed here: JUCE's own FFT runs";
+    dlclose (library);
+
+    playing (writeKit ("kit", { { 38, 0.25f } }, 480)).reset();
+    void* const stillLoaded = dlopen ("libfftw3f.so", RTLD_NOW | RTLD_NOLOAD);
+    EXPECT_NE (stillLoaded, nullptr);
+    if (stillLoaded != nullptr)
+        dlclose (stillLoaded);
+}
