@@ -1,4 +1,5 @@
 #include "ProcessorFixture.h"
+#include "processor/FftLibrary.h"
 #include "processor/RoomImpulse.h"
 
 #include <cmath>
@@ -218,6 +219,7 @@ TEST (RoomFft, FftwRunsWhereInstalled)
     EXPECT_NE (stillLoaded, nullptr) << "the FFT does not use FFTW";
     if (stillLoaded != nullptr)
         dlclose (stillLoaded);
+    keepFftLibraryLoaded(); // as the processor does, so that the FFT's end loses no memory
 }
 
 // JUCE closes FFTW with its last FFT; FFTW's planner memory would be lost at each close.
