@@ -1,5 +1,5 @@
-# Compiles the JUCE modules once into one static library that every target links.
-# Each flavour that changes these settings costs one more JUCE build (ccache serves it
+# Compiles the JUCE modules once into one static library that every target links (the
+# plug-in checker gets a variant that differs in three units only). Each flavour that changes these settings costs one more JUCE build (ccache serves it
 # again on the next run).
 
 set(TRUMBEL_JUCE_MODULES_DIR "${PROJECT_SOURCE_DIR}/third_party/juce/modules"
@@ -14,21 +14,31 @@ set(trumbel_juce_modules
     juce_audio_basics juce_audio_devices juce_audio_formats juce_audio_processors
     juce_audio_processors_headless juce_audio_utils juce_dsp)
 
-add_library(juce_modules STATIC)
+# Three unity files change with JUCE's plug-in hosting; a plug-in checker needs them compiled
+# with hosting on. Everything else is compiled once and shared by both libraries.
+set(trumbel_juce_hosting_units
+    "${TRUMBEL_JUCE_MODULES_DIR}/juce_audio_processors/juce_audio_processors.cpp"
+    "${TRUMBEL_JUCE_MODULES_DIR}/juce_audio_processors_headless/juce_audio_processors_headless.cpp"
+    "${TRUMBEL_JUCE_MODULES_DIR}/juce_audio_processors_headless/juce_audio_processors_headless_lv2_libs.cpp")
+
+# The settings every unit that sees JUCE's headers must share.
+add_library(juce_settings INTERFACE)
+add_library(juce_shared_units OBJECT)
 
 # JUCE 9 splits a module into several unity files, all named after the module.
 foreach(module IN LISTS trumbel_juce_modules)
     file(GLOB unity_files CONFIGURE_DEPENDS
         "${TRUMBEL_JUCE_MODULES_DIR}/${module}/${module}*.cpp"
         "${TRUMBEL_JUCE_MODULES_DIR}/${module}/${module}*.c")
-    target_sources(juce_modules PRIVATE ${unity_files})
-    target_compile_definitions(juce_modules PUBLIC JUCE_MODULE_AVAILABLE_${module}=1)
+    list(REMOVE_ITEM unity_files ${trumbel_juce_hosting_units})
+    target_sources(juce_shared_units PRIVATE ${unity_files})
+    target_compile_definitions(juce_settings INTERFACE JUCE_MODULE_AVAILABLE_${module}=1)
 endforeach()
 
-target_include_directories(juce_modules SYSTEM PUBLIC "${TRUMBEL_JUCE_MODULES_DIR}")
+target_include_directories(juce_settings SYSTEM INTERFACE "${TRUMBEL_JUCE_MODULES_DIR}")
 
 # The plug-in macros must be identical in every unit that sees JUCE's headers.
-target_compile_definitions(juce_modules PUBLIC
+target_compile_definitions(juce_settings INTERFACE
     JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
     JUCE_WEB_BROWSER=0
     JUCE_USE_CURL=0
@@ -65,18 +75,36 @@ target_compile_definitions(juce_modules PUBLIC
 # detector adds members to JUCE's classes. Assertions go to the logger, where the tests
 # turn them into failures.
 if(TRUMBEL_JUCE_CHECKS)
-    target_compile_definitions(juce_modules PUBLIC _DEBUG=1 DEBUG=1 JUCE_LOG_ASSERTIONS=1)
+    target_compile_definitions(juce_settings INTERFACE _DEBUG=1 DEBUG=1 JUCE_LOG_ASSERTIONS=1)
 endif()
 
-# JUCE's warnings are not ours to fix.
-target_compile_options(juce_modules PRIVATE -w)
+# The library that every target links, and the one with plug-in hosting for the plug-in
+# checker, which sets the target property TRUMBEL_JUCE_HOSTING. A program must never hold
+# both, so the project's libraries link juce_modules, which picks the one that fits the
+# program being linked.
+add_library(juce_modules_plain STATIC $<TARGET_OBJECTS:juce_shared_units> ${trumbel_juce_hosting_units})
+add_library(juce_modules_hosting STATIC EXCLUDE_FROM_ALL $<TARGET_OBJECTS:juce_shared_units>
+    ${trumbel_juce_hosting_units})
+target_compile_definitions(juce_modules_hosting PUBLIC JUCE_PLUGINHOST_VST3=1 JUCE_PLUGINHOST_LV2=1)
+set(juce_sdks "${TRUMBEL_JUCE_MODULES_DIR}/juce_audio_processors_headless/format_types")
+target_include_directories(juce_modules_hosting SYSTEM PRIVATE "${juce_sdks}/VST3_SDK" "${juce_sdks}/LV2_SDK"
+    "${juce_sdks}/LV2_SDK/lv2" "${juce_sdks}/LV2_SDK/serd" "${juce_sdks}/LV2_SDK/sord" "${juce_sdks}/LV2_SDK/sord/src"
+    "${juce_sdks}/LV2_SDK/sratom" "${juce_sdks}/LV2_SDK/lilv" "${juce_sdks}/LV2_SDK/lilv/src")
+add_library(juce_modules INTERFACE)
+target_link_libraries(juce_modules INTERFACE
+    $<IF:$<BOOL:$<TARGET_PROPERTY:TRUMBEL_JUCE_HOSTING>>,juce_modules_hosting,juce_modules_plain>)
 
-# ThreadSanitizer sees a lock or a thread join only where the code is instrumented, and
-# JUCE's locks and threads order the project's own memory accesses.
-if(TRUMBEL_TSAN)
-    target_compile_options(juce_modules PRIVATE -fsanitize=thread)
-endif()
-set_target_properties(juce_modules PROPERTIES POSITION_INDEPENDENT_CODE ON)
+foreach(juce_target IN ITEMS juce_shared_units juce_modules_plain juce_modules_hosting)
+    target_link_libraries(${juce_target} PUBLIC juce_settings)
+    # JUCE's warnings are not ours to fix.
+    target_compile_options(${juce_target} PRIVATE -w)
+    # ThreadSanitizer sees a lock or a thread join only where the code is instrumented, and
+    # JUCE's locks and threads order the project's own memory accesses.
+    if(TRUMBEL_TSAN)
+        target_compile_options(${juce_target} PRIVATE -fsanitize=thread)
+    endif()
+    set_target_properties(${juce_target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+endforeach()
 
 # Debian removed the bundled codecs; the modules use the system libraries instead.
 find_package(PkgConfig REQUIRED)
@@ -84,7 +112,7 @@ pkg_check_modules(JUCE_SYSTEM_LIBS REQUIRED IMPORTED_TARGET
     alsa freetype2 fontconfig flac vorbisfile vorbisenc vorbis ogg opus opusfile libopusenc
     libpng libjpeg libwebp zlib)
 find_package(Threads REQUIRED)
-target_link_libraries(juce_modules PUBLIC PkgConfig::JUCE_SYSTEM_LIBS Threads::Threads X11 dl rt)
+target_link_libraries(juce_settings INTERFACE PkgConfig::JUCE_SYSTEM_LIBS Threads::Threads X11 dl rt)
 
 # JACK for Linux audio servers (and PipeWire's JACK interface). JUCE opens libjack at run
 # time, so the program still starts where no JACK is installed or running.
