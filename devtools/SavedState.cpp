@@ -7,7 +7,7 @@ namespace
 // Where the literal after the state property begins and ends (its quotes excluded).
 juce::Range<int> lv2StateLiteral (const juce::String& turtle)
 {
-    const int property = turtle.indexOf ("#StateString>");
+    const int property = turtle.indexOf ("StateString>");
     const int open = property < 0 ? -1 : turtle.indexOfChar (property, '"');
     const int close = open < 0 ? -1 : turtle.indexOfChar (open + 1, '"');
     return close < 0 ? juce::Range<int>() : juce::Range<int> (open + 1, close);

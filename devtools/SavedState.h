@@ -11,6 +11,6 @@ std::unique_ptr<juce::XmlElement> stateFromBase64 (const juce::String& text);
 juce::String stateToBase64 (const juce::XmlElement& state);
 
 // The state literal of a Turtle file written by an LV2 host, the value of the property
-// ending in "#StateString". Both return false when the file holds no such literal.
+// ending in "StateString". Both return false when the file holds no such literal.
 bool readLv2State (const juce::File& file, juce::String& state);
 bool replaceLv2State (const juce::File& file, const juce::String& state);

@@ -10,7 +10,7 @@
 # PLUGINS is the build's folder of plug-in bundles. Needs Ardour 7 (ardour7-lua).
 set -uo pipefail
 
-format=$1 plugins=$2 kit_tool=$3 render=$4 probe=$5
+format=$1 plugins=$(cd "$2" && pwd) kit_tool=$3 render=$4 probe=$5
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=system-test-lib.sh
 . "$here/system-test-lib.sh"
@@ -46,14 +46,17 @@ ardour_runs=0
 
 case "$format" in
     LV2)
-        export LV2_PATH="$plugins"
+        use_lv2_bundle "$plugins"
         plugin="https://www.orvo-zuze.example/plugins/trumbel"
         host_settings=()
         ;;
     VST3)
         plugin="Trumbel"
-        host_settings=("${settings[@]}")
-        LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -f "$plugins/Trumbel.vst3" \
+        # The same settings in the normalised values of VST3 parameters (-6 dB of -30..6 dB).
+        host_settings=(human=0 snare_level=0.6666667)
+        # Ardour loads only VST3 bundles from its search path that its scanner has cached.
+        mkdir -p "$HOME/.vst3" && ln -s "$plugins/Trumbel.vst3" "$HOME/.vst3/Trumbel.vst3"
+        LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -f "$HOME/.vst3/Trumbel.vst3" \
             > "$work/scan.log" 2>&1 || fail "Ardours VST3-Scanner lehnt das Plug-in ab: $(tail -n 3 "$work/scan.log")"
         ;;
     *) fail "Unbekanntes Plug-in-Format $format" ;;
@@ -61,7 +64,8 @@ esac
 
 echo "== $format: Sitzung anlegen"
 started=$(now)
-ardour_step create "$session" "$format" "$plugin" "$groove" "${host_settings[@]}"
+ardour_step create "$session" "$format" "$plugin" "$groove" "${host_settings[@]}" ||
+    fail "Ardour konnte die Sitzung nicht anlegen."
 [ -f "$session/trumbel.ardour" ] || fail "Ardour hat keine Sitzung gespeichert."
 echo "Anlegen: $(awk -v a="$started" -v b="$(now)" 'BEGIN { printf "%.1f", b - a }') s"
 
@@ -81,7 +85,8 @@ for setting in "${settings[@]}"; do render_settings+=(--set "$setting"); done
 for round in 1 2; do
     echo "== $format: Sitzung laden und exportieren ($round)"
     started=$(now)
-    ardour_step export "$session" "$work/export-$round" "$export_seconds" "${host_settings[@]}"
+    ardour_step export "$session" "$work/export-$round" "$export_seconds" "${host_settings[@]}" ||
+        fail "Runde $round: Ardour konnte die Sitzung nicht laden und exportieren."
     exported=$(find "$work/export-$round" -name '*.wav' 2> /dev/null | head -n 1)
     [ -n "$exported" ] || fail "Runde $round: Ardour hat nichts exportiert."
     echo "Laden und Export: $(awk -v a="$started" -v b="$(now)" 'BEGIN { printf "%.1f", b - a }') s"

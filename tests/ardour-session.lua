@@ -4,8 +4,9 @@
 --   ardour7-lua ardour-session.lua create SESSION LV2|VST3 PLUGIN GROOVE [ID=VALUE]...
 --     a new session in the folder SESSION: a MIDI track with the instrument PLUGIN (its
 --     name or URI) and one region holding the notes of the file GROOVE (lines "beat note
---     velocity"), the parameters ID set to VALUE (in the units the plug-in shows), saved.
---     Prints how long the instrument took to instantiate and to sound.
+--     velocity"), the parameters ID set to VALUE (as Ardour takes them: normalised to 0..1
+--     for VST3), saved. Prints how long the instrument took from its instantiation to its
+--     first sound.
 --   ardour7-lua ardour-session.lua export SESSION FOLDER SECONDS [ID=VALUE]...
 --     loads the session, checks that the parameters ID hold VALUE, exports the first
 --     SECONDS of the master bus into FOLDER with the export preset "Trumbel float" and
@@ -95,7 +96,7 @@ end
 
 -- The plug-in shows parameter names, not IDs; this table is the part of the names the
 -- host test changes.
-local parameterNames = { human = "Humanize", snare_level = "Snare Pegel", volume = "Lautstärke" }
+local parameterNames = { human = "Humanize", snare_level = "Snare Pegel" }
 
 local function forEachSetting (track, settings, action)
     local processor = track:nth_plugin (0)
@@ -117,8 +118,8 @@ local function makeGrooveRegion (track, notes)
         lastBeat = math.max (lastBeat, n.beat)
     end
     local length = math.floor ((lastBeat + 4) * 24000) -- 120 BPM at 48 kHz: 24000 samples a beat
-    -- Bouncing the empty track up to its instrument gives an empty MIDI region of that length.
-    local region = track:bounce_range (0, length, ARDOUR.InterThreadInfo (), track:nth_plugin (0), false, "Groove")
+    -- Bouncing the empty track, which has no instrument yet, gives an empty MIDI region.
+    local region = track:bounce_range (0, length, ARDOUR.InterThreadInfo (), track:main_outs (), false, "Groove")
     local midi = region:to_midiregion ()
     if region:isnil () or midi:isnil () then
         fail ("Ardour hat keine MIDI-Region angelegt.")
@@ -141,19 +142,39 @@ local function save ()
     end
 end
 
--- Plays the session from its start and waits for the master bus to sound.
-local function secondsUntilSound (since)
+-- Plays the session from its start and waits for the master bus to sound; the time it
+-- took since the given moment, and the session sample at which the sound was heard.
+local function untilSound (since)
     Session:request_locate (0, false, ARDOUR.LocateTransportDisposition.MustRoll, ARDOUR.TransportRequestSource.TRS_UI)
     local meter = Session:master_out ():peak_meter ()
-    for _ = 1, 2000 do
+    for _ = 1, 10000 do
         if meter:meter_level (0, ARDOUR.MeterType.MeterPeak) > -60 then
             local heard = (ARDOUR.LuaAPI.monotonic_time () - since) / 1e6
+            local position = Session:transport_sample ()
             Session:request_stop (false, false, ARDOUR.TransportRequestSource.TRS_UI)
-            return heard
+            return heard, position
         end
         ARDOUR.LuaAPI.usleep (1000)
     end
     fail ("Das Instrument ist beim Abspielen stumm geblieben.")
+end
+
+-- Inserts the instrument into the track that already holds the groove and plays at once,
+-- so that the time to the first sound is the instrument's own (instantiation, its
+-- kit loading) plus one cycle of the engine.
+local function insertInstrument (track, format, pluginName)
+    local started = ARDOUR.LuaAPI.monotonic_time ()
+    local instrument = ARDOUR.LuaAPI.new_plugin (Session, pluginName, ARDOUR.PluginType[format], "")
+    if instrument:isnil () then
+        fail ("Ardour kennt das Instrument " .. pluginName .. " (" .. format .. ") nicht.")
+    end
+    if track:add_processor_by_index (instrument, 0, nil, true) ~= 0 then
+        fail ("Ardour konnte das Instrument nicht in die Spur einfuegen.")
+    end
+    local inserted = (ARDOUR.LuaAPI.monotonic_time () - started) / 1e6
+    local heard, position = untilSound (started)
+    say (string.format ("Vom Instanziieren bis zum ersten Klang: %.0f ms (Instanziieren und Einfuegen %.0f ms, "
+                        .. "gehoert bis Sample %d der Sitzung)", heard * 1000, inserted * 1000, position))
 end
 
 local function create (folder, format, pluginName, groovePath, settings)
@@ -162,29 +183,26 @@ local function create (folder, format, pluginName, groovePath, settings)
     if not create_session (folder, sessionName, 48000) then
         fail ("Ardour konnte keine Sitzung in " .. folder .. " anlegen.")
     end
-    local info = ARDOUR.LuaAPI.new_plugin_info (pluginName, ARDOUR.PluginType[format])
-    if info:isnil () then
-        fail ("Ardour kennt das Instrument " .. pluginName .. " (" .. format .. ") nicht.")
-    end
-    local started = ARDOUR.LuaAPI.monotonic_time ()
     local tracks = Session:new_midi_track (ARDOUR.ChanCount (ARDOUR.DataType ("midi"), 1),
-                                           ARDOUR.ChanCount (ARDOUR.DataType ("audio"), 2), true, info, nil, nil, 1,
-                                           "Drums", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true,
-                                           false)
-    if tracks:size () ~= 1 or tracks:front ():nth_plugin (0):isnil () then
-        fail ("Ardour konnte das Instrument nicht laden.")
+                                           ARDOUR.ChanCount (ARDOUR.DataType ("audio"), 2), true, ARDOUR.PluginInfo (),
+                                           nil, nil, 1, "Drums", ARDOUR.PresentationInfo.max_order,
+                                           ARDOUR.TrackMode.Normal, true, false)
+    if tracks:size () ~= 1 then
+        fail ("Ardour konnte keine MIDI-Spur anlegen.")
     end
-    local instantiated = (ARDOUR.LuaAPI.monotonic_time () - started) / 1e6
     local track = tracks:front ()
     makeGrooveRegion (track, notes)
+    insertInstrument (track, format, pluginName)
     forEachSetting (track, settings, function (processor, index, name, value)
         if not ARDOUR.LuaAPI.set_processor_param (processor, index, value) then
             fail ("Ardour konnte " .. name .. " nicht auf " .. value .. " setzen.")
         end
     end)
-    local sounded = secondsUntilSound (started)
+    -- JUCE's VST3 wrapper passes a host's parameter change to the processor in its next
+    -- audio cycle, and the state saved before that would still hold the old value: give
+    -- the engine a few cycles of its 1024 samples, as any user's save comes later too.
+    ARDOUR.LuaAPI.usleep (200000)
     save ()
-    say (string.format ("Instanziieren: %.0f ms, erster Klang nach %.0f ms", instantiated * 1000, sounded * 1000))
 end
 
 local function export (folder, exportFolder, seconds, settings)

@@ -7,15 +7,15 @@
 # PLUGINS is the build's folder of plug-in bundles. Needs jalv and jackd2.
 set -uo pipefail
 
-plugins=$1 kit_tool=$2 render=$3 probe=$4
+plugins=$(cd "$1" && pwd) kit_tool=$2 render=$3 probe=$4
 # shellcheck source=system-test-lib.sh
 . "$(dirname "$0")/system-test-lib.sh"
 
 use_private_home "$kit_tool"
 start_jack_server
-export LV2_PATH="$plugins"
+use_lv2_bundle "$plugins"
 client=trumbel-jalv
-recording_seconds=10
+recording_seconds=8
 
 # The ports of a JACK client whose properties and type match, one a line.
 ports() {
@@ -40,7 +40,7 @@ sleep 1 # the kit loads in the background
 jack_rec -f "$work/recording.wav" -d "$recording_seconds" "${outputs[@]}" > "$work/rec.log" 2>&1 &
 recorder=$!
 pids+=("$recorder")
-wait_for 50 bash -c "jack_lsp | grep -q '^jack_rec'" || fail "jack_rec hat sich nicht angemeldet."
+wait_for 50 bash -c "jack_lsp -c '${outputs[0]}' | grep -q '^ '" || fail "jack_rec hat sich nicht verbunden."
 # A five-second loop (at 48 kHz): kick (velocity 64) at one second, snare at three.
 jack_midiseq trumbel-notes 240000 48000 36 2400 144000 38 2400 > "$work/midiseq.log" 2>&1 &
 pids+=($!)

@@ -47,6 +47,13 @@ use_private_home() {
     "$1" demo "$kits/demo" > /dev/null || fail "Das Test-Kit konnte nicht geschrieben werden."
 }
 
+# Points LV2 hosts at the LV2 bundle in the build's folder of plug-ins ($1) alone: lilv
+# reads every folder on LV2_PATH as a bundle and complains about the VST3 one.
+use_lv2_bundle() {
+    mkdir -p "$work/lv2" && ln -s "$1/Trumbel.lv2" "$work/lv2/Trumbel.lv2" || fail "Kein LV2-Bündel in $1."
+    export LV2_PATH="$work/lv2"
+}
+
 # A JACK server of its own (dummy backend, 48 kHz, 256 samples), so that no other JACK
 # client on the machine is disturbed.
 start_jack_server() {
