@@ -43,6 +43,10 @@ bool replaceLv2State (const juce::File& file, const juce::String& state)
 {
     const auto turtle = file.loadFileAsString();
     const auto literal = lv2StateLiteral (turtle);
+    // Without a line-ending argument JUCE would turn every line ending into CR LF.
     return ! literal.isEmpty()
-        && file.replaceWithText (turtle.replaceSection (literal.getStart(), literal.getLength(), state));
+        && file.replaceWithText (turtle.replaceSection (literal.getStart(), literal.getLength(), state),
+                                 false,
+                                 false,
+                                 nullptr);
 }

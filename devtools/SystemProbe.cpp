@@ -1,6 +1,7 @@
 // trumbel-probe: small measurements for the system tests in real hosts (JACK, Ardour, jalv).
-//   trumbel-probe wav FILE.wav FROM TO   peak (dBFS), zero crossings per second and the first
-//                                        sound above -60 dBFS (seconds) within FROM..TO seconds
+//   trumbel-probe wav FILE.wav FROM TO   peak and RMS level (dBFS), zero crossings per second
+//                                        and the first sound above -60 dBFS (seconds) within
+//                                        FROM..TO seconds, of the first channel
 //   trumbel-probe midi NOTE VELOCITY OUT.mid   one note at the start of a MIDI file
 //   trumbel-probe groove NOTES OUT.mid   the notes of a groove file (see Groove.h) as a MIDI file
 //   trumbel-probe compare RECORDING.wav REFERENCE.wav NOTES
@@ -55,6 +56,7 @@ int probeWav (const juce::File& file, double from, double to)
     reader->read (&audio, 0, audio.getNumSamples(), start, true, true);
 
     float peak = 0.0f;
+    double sumOfSquares = 0.0;
     int crossings = 0;
     double first = -1.0;
     for (int i = 0; i < audio.getNumSamples(); ++i)
@@ -62,13 +64,16 @@ int probeWav (const juce::File& file, double from, double to)
         const float value = audio.getSample (0, i);
         const float level = std::abs (value);
         peak = juce::jmax (peak, level);
+        sumOfSquares += static_cast<double> (value) * value;
         if (first < 0.0 && level > 0.001f)
             first = static_cast<double> (start + i) / rate;
         if (i > 0 && (value >= 0.0f) != (audio.getSample (0, i - 1) >= 0.0f))
             ++crossings;
     }
     const double seconds = juce::jmax (1.0, static_cast<double> (audio.getNumSamples())) / rate;
+    const auto rms = std::sqrt (sumOfSquares / juce::jmax (1, audio.getNumSamples()));
     std::cout << "peak=" << juce::Decibels::gainToDecibels (peak, -200.0f) << "\n"
+              << "rms=" << juce::Decibels::gainToDecibels (static_cast<float> (rms), -200.0f) << "\n"
               << "crossings=" << static_cast<double> (crossings) / seconds << "\n"
               << "first=" << (first < 0.0 ? juce::String ("none") : juce::String (first, 4)) << "\n";
     return 0;

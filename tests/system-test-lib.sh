@@ -67,7 +67,8 @@ start_jack_server() {
 # Compares the sound at $2 seconds of the recording $work/recording.wav (found within a
 # few tenths of a second, since times on a JACK server are only approximate) with note $3
 # at velocity $4 rendered offline by trumbel-render ($render) from the kit folder $kits,
-# measured by trumbel-probe ($probe): peak within 4 dB, zero crossings within 30 %.
+# measured by trumbel-probe ($probe) over a quarter of a second: peak and RMS level within
+# 4 dB (humanisation varies the loudness), zero crossings within 30 %.
 # Prints and sets onset, the time at which the sound begins.
 measure_hit() {
     local name=$1 at=$2 note=$3 velocity=$4
@@ -86,7 +87,9 @@ measure_hit() {
     awk -v t="$at" -v o="$onset" 'BEGIN { exit !(o >= t - 0.45 && o <= t + 0.6) }' ||
         fail "$name: der Einsatz liegt nicht kurz nach $at s."
     awk -v h="$(echo "$heard" | value peak)" -v e="$(echo "$expected" | value peak)" \
-        'BEGIN { d = h - e; exit !(d > -4 && d < 4) }' || fail "$name: der Pegel weicht um mehr als 4 dB ab."
+        'BEGIN { d = h - e; exit !(d > -4 && d < 4) }' || fail "$name: der Spitzenpegel weicht um mehr als 4 dB ab."
+    awk -v h="$(echo "$heard" | value rms)" -v e="$(echo "$expected" | value rms)" \
+        'BEGIN { d = h - e; exit !(d > -4 && d < 4) }' || fail "$name: der RMS-Pegel weicht um mehr als 4 dB ab."
     awk -v h="$(echo "$heard" | value crossings)" -v e="$(echo "$expected" | value crossings)" \
         'BEGIN { exit !(h > 0.7 * e && h < 1.3 * e) }' || fail "$name: der Klang passt nicht zum Sample."
 }
