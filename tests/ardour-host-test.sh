@@ -33,14 +33,16 @@ PRESET
 grep -q 'SF_Float' '/usr/share/ardour7/export/BWAV 32float Export.format' ||
     fail "Ardours Exportformat \"BWAV 32float Export\" fehlt."
 
-# Runs one step of the session script, bounded in time; prints its output.
+# Runs one step of the session script, bounded in time; prints its output. Ardour may
+# crash while closing a session, so the step counts as done when the script said so.
 ardour_step() {
     local log="$work/ardour-$1-$((++ardour_runs)).log"
     timeout -k 5 150 ardour7-lua "$here/ardour-session.lua" "$@" > "$log" 2>&1 &
     pids+=($!)
     wait "${pids[-1]}"
-    grep -v -e 'encoder is not available' -e '^Butler' "$log"
-    ! grep -q '^Fehler:' "$log"
+    echo "(ardour7-lua endete mit Status $?)"
+    grep -v -e 'encoder is not available' -e '^Butler' -e '^Fertig' "$log"
+    grep -q '^Fertig' "$log"
 }
 ardour_runs=0
 

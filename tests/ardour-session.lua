@@ -12,8 +12,9 @@
 --     SECONDS of the master bus into FOLDER with the export preset "Trumbel float" and
 --     saves the session again.
 --
--- Every failure ends the script with "Fehler: ..." on standard output. Ardour may crash
--- while closing the session after all work is done; the caller judges the files written.
+-- Every failure ends the script with "Fehler: ..." on standard output, and success with
+-- "Fertig.". Ardour may crash while closing the session after that; the caller judges
+-- the output and the files written, not the exit status.
 
 local sessionName = "trumbel"
 local exportPreset = "7a0d3c2e-5b1f-4e8a-9c6d-2f4b8e1a7c30" -- written by ardour-host-test.sh
@@ -236,4 +237,5 @@ else
     fail ("Aufruf: ardour-session.lua create SITZUNG LV2|VST3 PLUGIN NOTEN [ID=WERT]... | "
           .. "export SITZUNG ORDNER SEKUNDEN [ID=WERT]...")
 end
+say ("Fertig.")
 close_session ()
