@@ -25,6 +25,10 @@ set(trumbel_juce_hosting_units
 add_library(juce_settings INTERFACE)
 add_library(juce_shared_units OBJECT)
 
+math(EXPR trumbel_version_code
+    "(${PROJECT_VERSION_MAJOR} << 16) | (${PROJECT_VERSION_MINOR} << 8) | ${PROJECT_VERSION_PATCH}"
+    OUTPUT_FORMAT HEXADECIMAL)
+
 # JUCE 9 splits a module into several unity files, all named after the module.
 foreach(module IN LISTS trumbel_juce_modules)
     file(GLOB unity_files CONFIGURE_DEPENDS
@@ -37,7 +41,25 @@ endforeach()
 
 target_include_directories(juce_settings SYSTEM INTERFACE "${TRUMBEL_JUCE_MODULES_DIR}")
 
-# The plug-in macros must be identical in every unit that sees JUCE's headers.
+# What describes the instrument to every plug-in wrapper, identical in every unit that sees
+# JUCE's headers. Which wrapper a target builds (`JucePlugin_Build_*`) is set on that target
+# alone: the library serves the program and both plug-ins.
+set(TRUMBEL_PLUGIN_DESCRIPTION
+    JucePlugin_Name="Trumbel"
+    JucePlugin_Desc="Trumbel"
+    JucePlugin_Manufacturer="Orvo Zuze"
+    JucePlugin_ManufacturerWebsite="${TRUMBEL_MAKER_WEBSITE}"
+    JucePlugin_ManufacturerEmail="${TRUMBEL_MAKER_EMAIL}"
+    JucePlugin_ManufacturerCode=0x4f72766f
+    JucePlugin_PluginCode=0x54726d62
+    JucePlugin_VersionString="${PROJECT_VERSION}"
+    JucePlugin_VersionCode=${trumbel_version_code}
+    JucePlugin_IsSynth=1
+    JucePlugin_WantsMidiInput=1
+    JucePlugin_ProducesMidiOutput=0
+    JucePlugin_IsMidiEffect=0
+    JucePlugin_EditorRequiresKeyboardFocus=0
+    JucePlugin_Enable_ARA=0)
 target_compile_definitions(juce_settings INTERFACE
     JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
     JUCE_WEB_BROWSER=0
@@ -45,30 +67,7 @@ target_compile_definitions(juce_settings INTERFACE
     JUCE_USE_FLAC=1
     JUCE_USE_OGGVORBIS=1
     JUCE_USE_MP3AUDIOFORMAT=1
-    JUCE_STANDALONE_APPLICATION=1
-    JucePlugin_Name="Trumbel"
-    JucePlugin_Desc="Trumbel"
-    JucePlugin_Manufacturer="Orvo Zuze"
-    JucePlugin_ManufacturerWebsite=""
-    JucePlugin_ManufacturerEmail=""
-    JucePlugin_ManufacturerCode=0x4f72766f
-    JucePlugin_PluginCode=0x54726d62
-    JucePlugin_VersionString="${PROJECT_VERSION}"
-    JucePlugin_VersionCode=0x10000
-    JucePlugin_IsSynth=1
-    JucePlugin_WantsMidiInput=1
-    JucePlugin_ProducesMidiOutput=0
-    JucePlugin_IsMidiEffect=0
-    JucePlugin_EditorRequiresKeyboardFocus=0
-    JucePlugin_Build_Standalone=1
-    JucePlugin_Build_VST=0
-    JucePlugin_Build_VST3=0
-    JucePlugin_Build_AU=0
-    JucePlugin_Build_AUv3=0
-    JucePlugin_Build_AAX=0
-    JucePlugin_Build_LV2=0
-    JucePlugin_Build_Unity=0
-    JucePlugin_Enable_ARA=0)
+    ${TRUMBEL_PLUGIN_DESCRIPTION})
 
 # On Linux JUCE compiles its assertions and its leak detector only into debug builds.
 # They must be on for JUCE and for every unit that sees its headers alike, since the leak

@@ -73,6 +73,16 @@ juce::Array<KitInfo> kitsIn (const juce::File& searchFolder)
     }
     return kits;
 }
+
+juce::Array<juce::File> installedKitFolders()
+{
+    return {
+        juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+            .getChildFile (kitsSubfolder),
+        juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory)
+            .getChildFile (kitsSubfolder),
+    };
+}
 } // namespace
 
 juce::Array<KitInfo> findKitsIn (const juce::Array<juce::File>& searchFolders)
@@ -95,14 +105,12 @@ juce::Array<KitInfo> findKitsIn (const juce::Array<juce::File>& searchFolders)
 
 juce::Array<KitInfo> findBuiltInKits()
 {
-    return findKitsIn ({
-        juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-            .getChildFile (kitsSubfolder),
-        juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory)
-            .getChildFile (kitsSubfolder),
-        juce::File (TRUMBEL_DEVELOPMENT_KITS_FOLDER),
-    });
+    auto folders = installedKitFolders();
+    folders.add (juce::File (TRUMBEL_DEVELOPMENT_KITS_FOLDER));
+    return findKitsIn (folders);
 }
+
+juce::Array<KitInfo> findInstalledKits() { return findKitsIn (installedKitFolders()); }
 
 KitInfo infoForSfz (const juce::File& sfzFile)
 {

@@ -9,6 +9,10 @@ namespace drums
     with the built-in kits first. */
 juce::Array<KitInfo> findBuiltInKits();
 
+/** The same without the development folder: what a plug-in installed beside any build
+    finds, and a host's description run finds nothing in an empty home. */
+juce::Array<KitInfo> findInstalledKits();
+
 /** The kits found in the first of the given folders that holds any, sorted. */
 juce::Array<KitInfo> findKitsIn (const juce::Array<juce::File>& searchFolders);
 

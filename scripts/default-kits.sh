@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Prepares the default kits once: fetches Debian's hydrogen-drumkits package (unpacked into
 # third_party/hydrogen-drumkits, not installed) and imports three recorded acoustic kits
-# with their curated note maps into the kit folder.
+# with their curated note maps into the kit folder. Should that fail, the folder gets the
+# small synthesised demo kit instead.
 # Usage: default-kits.sh KIT_FOLDER TRUMBEL_KIT_TOOL
 set -euo pipefail
 
@@ -26,13 +27,28 @@ fetch_hydrogen_kits() {
     fi
 }
 
-for entry in "${default_kits[@]}"; do
-    IFS='|' read -r source map folder <<< "$entry"
-    if [ -f "$kits_dir/$folder/kit.sfz" ]; then
-        continue
+import_default_kits() {
+    local entry source map folder
+    for entry in "${default_kits[@]}"; do
+        IFS='|' read -r source map folder <<< "$entry"
+        if [ -f "$kits_dir/$folder/kit.sfz" ]; then
+            continue
+        fi
+        fetch_hydrogen_kits
+        echo "Importiere $source nach $kits_dir/$folder"
+        "$kit_tool" import-hydrogen "$hydrogen_dir/hydrogen/data/drumkits/$source" "$kits_dir/$folder" \
+            --map "$root/resources/default-kits/$map" 2> >(grep -v 'ohne Samples' >&2)
+    done
+}
+
+# In a subshell of its own so that its first failure ends the import, not the script.
+set +e
+(set -e; import_default_kits)
+imported=$?
+set -e
+if [ "$imported" -ne 0 ]; then
+    echo "Die Standard-Kits konnten nicht vorbereitet werden; Trumbel spielt das synthetische Demo-Kit." >&2
+    if [ ! -f "$kits_dir/demo/kit.sfz" ]; then
+        "$kit_tool" demo "$kits_dir/demo"
     fi
-    fetch_hydrogen_kits
-    echo "Importiere $source nach $kits_dir/$folder"
-    "$kit_tool" import-hydrogen "$hydrogen_dir/hydrogen/data/drumkits/$source" "$kits_dir/$folder" \
-        --map "$root/resources/default-kits/$map" 2> >(grep -v 'ohne Samples' >&2)
-done
+fi

@@ -9,11 +9,5 @@ cd "$root"
 
 cmake --preset release
 cmake --build --preset release --target Trumbel trumbel-kit
-kits="$root/build/release/kits"
-if ! scripts/default-kits.sh "$kits" build/release/tools/trumbel-kit; then
-    echo "Die Standard-Kits konnten nicht vorbereitet werden; Trumbel spielt das synthetische Demo-Kit." >&2
-    if [ ! -f "$kits/demo/kit.sfz" ]; then
-        build/release/tools/trumbel-kit demo "$kits/demo"
-    fi
-fi
+scripts/default-kits.sh "$root/build/release/kits" build/release/tools/trumbel-kit
 exec build/release/app/Trumbel "$@"

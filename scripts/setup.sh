@@ -13,7 +13,7 @@ juce_dir="$root/third_party/juce"
 
 packages=(
     build-essential cmake ninja-build pkg-config ccache dpkg-dev clang clang-format libclang-rt-14-dev xvfb xauth xdotool
-    fonts-lato libjack-jackd2-dev jackd2 imagemagick
+    fonts-lato libjack-jackd2-dev jackd2 imagemagick ardour jalv lilv-utils
     libgtest-dev libgmock-dev libbenchmark-dev
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev
     libxinerama-dev libxrandr-dev libxcursor-dev libxi-dev

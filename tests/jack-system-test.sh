@@ -8,44 +8,11 @@
 set -uo pipefail
 
 app=$1 kit_tool=$2 render=$3 probe=$4
-work=$(mktemp -d)
-pids=()
-
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null; done
-    for pid in "${pids[@]}"; do wait "$pid" 2> /dev/null; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FEHLGESCHLAGEN: $*" >&2
-    exit 1
-}
-
-# Waits up to $1 tenths of a second for the command to succeed.
-wait_for() {
-    local tenths=$1
-    shift
-    for _ in $(seq 1 "$tenths"); do
-        "$@" > /dev/null 2>&1 && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
-value() { sed -n "s/^$1=//p"; }
-
-now() { date +%s.%N; }
+# shellcheck source=system-test-lib.sh
+. "$(dirname "$0")/system-test-lib.sh"
 
 # A private home: the settings file and a kit folder with only the synthesised test kit.
-export HOME="$work/home"
-export XDG_CONFIG_HOME="$HOME/.config"
-export JACK_DEFAULT_SERVER="trumbel-test-$$"
-export JACK_NO_AUDIO_RESERVATION=1
-kits="$XDG_CONFIG_HOME/Orvo Zuze/Trumbel/Kits"
-mkdir -p "$kits"
-"$kit_tool" demo "$kits/demo" || fail "Das Test-Kit konnte nicht geschrieben werden."
+use_private_home "$kit_tool"
 cat > "$XDG_CONFIG_HOME/Trumbel.settings" << 'SETTINGS'
 <?xml version="1.0" encoding="UTF-8"?>
 <PROPERTIES>
@@ -56,9 +23,7 @@ cat > "$XDG_CONFIG_HOME/Trumbel.settings" << 'SETTINGS'
 </PROPERTIES>
 SETTINGS
 
-jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 > "$work/jackd.log" 2>&1 &
-pids+=($!)
-wait_for 100 jack_lsp || fail "Der JACK-Server ist nicht gestartet: $(tail -n 3 "$work/jackd.log")"
+start_jack_server
 
 start_program() {
     "$app" > "$work/trumbel.log" 2>&1 &
@@ -109,28 +74,6 @@ kick_at=$(awk -v a="$kick_click" -v b="$recording_started" 'BEGIN { print a - b 
 silence=$("$probe" wav "$work/recording.wav" 0 "$(awk -v t="$snare_at" 'BEGIN { print t - 0.5 }')")
 [ "$(echo "$silence" | value first)" = none ] || fail "Vor dem ersten Klick war schon etwas zu hören: $silence"
 
-# Where a sound begins, and how it compares with the same note rendered offline.
-measure_hit() {
-    local name=$1 at=$2 note=$3 velocity=$4
-    local window_end onset heard expected
-    window_end=$(awk -v t="$at" 'BEGIN { print t + 1.5 }')
-    onset=$("$probe" wav "$work/recording.wav" "$(awk -v t="$at" 'BEGIN { print t - 0.45 }')" "$window_end" | value first)
-    [ "$onset" != none ] || fail "$name: nach dem Klick war nichts zu hören."
-    heard=$("$probe" wav "$work/recording.wav" "$onset" "$(awk -v t="$onset" 'BEGIN { print t + 0.25 }')")
-    "$probe" midi "$note" "$velocity" "$work/$name.mid"
-    "$render" --kit "$kits/demo" --midi "$work/$name.mid" --out "$work/$name.wav" --rate 48000 > /dev/null 2>&1 ||
-        fail "$name: die Vergleichsaufnahme ließ sich nicht rechnen."
-    expected=$("$probe" wav "$work/$name.wav" 0 0.25)
-    echo "$name: Klick bei $at s, Einsatz bei $onset s"
-    echo "  gehört:   $(echo "$heard" | tr '\n' ' ')"
-    echo "  erwartet: $(echo "$expected" | tr '\n' ' ')"
-    awk -v t="$at" -v o="$onset" 'BEGIN { exit !(o >= t - 0.45 && o <= t + 0.6) }' ||
-        fail "$name: der Einsatz liegt nicht kurz nach dem Klick."
-    awk -v h="$(echo "$heard" | value peak)" -v e="$(echo "$expected" | value peak)" \
-        'BEGIN { d = h - e; exit !(d > -4 && d < 4) }' || fail "$name: der Pegel weicht um mehr als 4 dB ab."
-    awk -v h="$(echo "$heard" | value crossings)" -v e="$(echo "$expected" | value crossings)" \
-        'BEGIN { exit !(h > 0.7 * e && h < 1.3 * e) }' || fail "$name: der Klang passt nicht zum Sample."
-}
 measure_hit Snare "$snare_at" 38 111
 measure_hit Kick "$kick_at" 36 100
 
