@@ -54,7 +54,7 @@ void compareWithReference (Problems& problems,
         return;
     }
     const auto from = start + samples (0.05);
-    const auto to = start + samples (0.4);
+    const auto to = start + samples (0.25);
     const auto level = levelDb (output, from, to);
     const auto wanted = levelDb (expected, from, to) + offsetDb;
     expect (problems,

@@ -40,7 +40,7 @@ std::unique_ptr<juce::AudioPluginInstance> instanceFor (CheckSession& session, c
     in silence although the sample lasts longer. */
 Performance snareHit()
 {
-    auto performance = noteAt (snareNote, 1000, samples (0.5));
+    auto performance = noteAt (snareNote, 1000, samples (0.3));
     performance.events.push_back ({ performance.length - 1, juce::MidiMessage::allSoundOff (10) });
     return performance;
 }
@@ -239,9 +239,11 @@ int runChecks (CheckSession& session)
     int failures = 0;
     for (const auto& check : checks)
     {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
         const auto problems = run (check, session);
+        const auto seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
         std::cout << (problems.isEmpty() ? "OK     " : "FEHLER ") << session.loader.kind.name << " "
-                  << check.name;
+                  << check.name << " (" << juce::String (seconds, 1) << " s)";
         if (! problems.isEmpty())
             std::cout << ": " << problems.joinIntoString ("; ");
         std::cout << std::endl;

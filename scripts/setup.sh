@@ -19,6 +19,7 @@ packages=(
     libxinerama-dev libxrandr-dev libxcursor-dev libxi-dev
     libflac-dev libvorbis-dev libogg-dev libopus-dev libopusfile-dev libopusenc-dev
     libpng-dev libjpeg-dev libwebp-dev zlib1g-dev libfftw3-dev
+    lv2-dev
 )
 
 juce_version() {
