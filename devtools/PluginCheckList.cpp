@@ -6,6 +6,7 @@
 #include "PluginCheckParameters.h"
 
 #include <iostream>
+#include <stdexcept>
 
 namespace plugincheck
 {

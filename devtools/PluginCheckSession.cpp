@@ -4,17 +4,21 @@
 #include "PluginCheckParameters.h"
 #include "PluginCheckState.h"
 
+#include <stdexcept>
+
 namespace plugincheck
 {
 namespace
 {
 constexpr double kitTimeoutSeconds = 20.0;
 
+// A fresh instance plays the first kit by itself; any other needs selecting.
+bool isFirstKit (const CheckKit& kit) { return juce::String (kit.id) == firstKit.id; }
+
 bool probeSounds (juce::AudioProcessor& processor, const CheckKit& kit)
 {
-    return onset (
-               render (processor, noteAt (kit.probeNote, 0, samples (0.05)), preparedBlockSize (processor)))
-        >= 0;
+    const auto probe = noteAt (kit.probeNote, 0, samples (0.05));
+    return onset (render (processor, probe, preparedBlockSize (processor))) >= 0;
 }
 
 void silenceVoices (juce::AudioProcessor& processor)
@@ -31,7 +35,7 @@ bool prepareToPlayKit (juce::AudioProcessor& processor,
 {
     prepare (processor, checkBlockSize);
     applyCheckSettings (processor, names);
-    if (kit.id != firstKit.id && ! selectKitThroughState (processor, kit))
+    if (! isFirstKit (kit) && ! selectKitThroughState (processor, kit))
         return false;
     return waitForKit (processor, kit);
 }
@@ -56,7 +60,7 @@ std::unique_ptr<juce::AudioPluginInstance> CheckSession::newInstance (const Chec
 
 TrumbelProcessor& CheckSession::reference (const CheckKit& kit)
 {
-    auto& slot = references[kit.id == firstKit.id ? 0 : 1];
+    auto& slot = references[isFirstKit (kit) ? 0 : 1];
     if (slot == nullptr)
     {
         slot = std::make_unique<TrumbelProcessor>();

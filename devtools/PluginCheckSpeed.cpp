@@ -4,6 +4,7 @@
 #include "PluginCheckParameters.h"
 
 #include <iostream>
+#include <stdexcept>
 
 namespace plugincheck
 {
