@@ -1,6 +1,6 @@
 # Compiles the JUCE modules once into one static library that every target links (the
-# plug-in checker gets a variant that differs in three units only). Each flavour that changes these settings costs one more JUCE build (ccache serves it
-# again on the next run).
+# plug-in checker gets a variant that differs in three units only). Each flavour that
+# changes these settings costs one more JUCE build (ccache serves it again on the next run).
 
 set(TRUMBEL_JUCE_MODULES_DIR "${PROJECT_SOURCE_DIR}/third_party/juce/modules"
     CACHE PATH "Folder holding the extracted JUCE 9 modules")
