@@ -9,8 +9,8 @@
 --     first sound.
 --   ardour7-lua ardour-session.lua export SESSION FOLDER SECONDS [ID=VALUE]...
 --     loads the session, checks that the parameters ID hold VALUE, exports the first
---     SECONDS of the master bus into FOLDER with the export preset "Trumbel float" and
---     saves the session again.
+--     SECONDS of the master bus into FOLDER with the export preset "Trumbel float"; the
+--     session is saved again first.
 --
 -- Every failure ends the script with "Fehler: ..." on standard output, and success with
 -- "Fertig.". Ardour may crash while closing the session after that; the caller judges
@@ -218,6 +218,9 @@ local function export (folder, exportFolder, seconds, settings)
             fail (string.format ("%s ist nach dem Laden %g statt %g.", name, restored, value))
         end
     end)
+    -- Saved before the export: Ardour 7.3 corrupts its heap now and then when it saves
+    -- right after an export.
+    save ()
     local job = Session:simple_export ()
     job:set_name ("groove")
     job:set_folder (exportFolder)
@@ -225,7 +228,6 @@ local function export (folder, exportFolder, seconds, settings)
     if not job:set_preset (exportPreset) or not job:check_outputs () or not job:run_export () then
         fail ("Der Export ist fehlgeschlagen.")
     end
-    save ()
 end
 
 local mode = arg[1]
