@@ -145,6 +145,25 @@ void playsEveryBlockSize (CheckSession& session, Problems& problems)
     }
 }
 
+void followsARateChangeWhileItsKitLoads (CheckSession& session, Problems& problems)
+{
+    juce::String error;
+    const auto instance = session.loader.createInstance (error);
+    if (instance == nullptr)
+        throw std::runtime_error (error.toStdString());
+    // The new instance is still loading its kit when the host starts at one rate and
+    // changes at once to the check's.
+    instance->prepareToPlay (44100.0, 256);
+    prepare (*instance, checkBlockSize);
+    applyCheckSettings (*instance, session.reference (firstKit).parameters);
+    if (! waitForKit (*instance, firstKit))
+        throw std::runtime_error ("das Kit kommt nicht");
+    compareWithReference (problems,
+                          "Note nach dem Wechsel von 44,1 auf 48 kHz",
+                          render (*instance, snareHit(), checkBlockSize),
+                          referenceHit (session, firstKit));
+}
+
 void followsParametersWhilePlaying (CheckSession& session, Problems& problems)
 {
     const auto instance = instanceFor (session, firstKit);
@@ -214,6 +233,7 @@ const Check checks[] = {
     { "Stille ohne Noten", staysSilentWithoutNotes },
     { "Note wie im Prozessor", playsANoteLikeTheProcessor },
     { "Blockgrößen", playsEveryBlockSize },
+    { "Abtastrate wechselt beim Laden", followsARateChangeWhileItsKitLoads },
     { "Parameter beim Spielen", followsParametersWhilePlaying },
     { "Zustand in neuer Instanz", restoresItsStateInAFreshInstance },
     { "Zwei Instanzen, eigene Kits", runsTwoInstancesWithTheirOwnKits },

@@ -4,11 +4,11 @@
 // Exit status: 0 when every check passed, 1 when one failed, 2 when the bundle cannot be
 // checked at all.
 
-#include "PluginCheckFftw.h"
 #include "PluginCheckHome.h"
 #include "PluginCheckList.h"
 #include "PluginCheckSpeed.h"
 #include "PluginCheckXErrors.h"
+#include "processor/FftLibrary.h"
 
 #include <iostream>
 
@@ -39,7 +39,8 @@ int main (int argc, char* argv[])
         std::cerr << "Aufruf: trumbel-plugin-check vst3|lv2 BUNDLE" << std::endl;
         return 2;
     }
-    plugincheck::serialiseFftwPlanning();
+    // The plug-ins and the reference processor plan FFTs with the same FFTW from two JUCE copies.
+    keepFftLibraryLoaded();
     const juce::ScopedJuceInitialiser_GUI juce;
     plugincheck::logXErrors();
     try

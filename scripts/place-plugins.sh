@@ -8,7 +8,19 @@
 # own, even one with the same name as a kit brought along, are never touched.
 set -euo pipefail
 
-config_home=${XDG_CONFIG_HOME:-$HOME/.config}
+# Where JUCE puts the user's application data on Linux: ~/.config, or the XDG_CONFIG_HOME
+# entry of ~/.config/user-dirs.dirs when it names a folder (the environment variable of
+# that name plays no part).
+config_home() {
+    local entry folder
+    entry=$(grep -m 1 '^[[:space:]]*XDG_CONFIG_HOME' "$HOME/.config/user-dirs.dirs" 2> /dev/null) || true
+    folder=${entry#*=}
+    folder=${folder//\"/}
+    folder=${folder//\$HOME/$HOME}
+    if [ -n "$entry" ] && [ -d "$folder" ]; then echo "$folder"; else echo "$HOME/.config"; fi
+}
+
+config_home=$(config_home)
 kits_root="$config_home/Orvo Zuze/Trumbel/Kits"
 record="$config_home/Orvo Zuze/Trumbel/installiert.txt"
 installed=()

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <dlfcn.h>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -220,6 +222,36 @@ TEST (RoomFft, FftwRunsWhereInstalled)
     if (stillLoaded != nullptr)
         dlclose (stillLoaded);
     keepFftLibraryLoaded(); // as the processor does, so that the FFT's end loses no memory
+}
+
+// In a host, other plug-ins and the host itself plan FFTs with the same FFTW, and JUCE's
+// lock serialises only the planning of its own copy. FFTW's planner is not thread-safe.
+TEST (RoomFft, PlanningIsSafeBesideAnotherFftwUserInTheProcess)
+{
+    void* const library = dlopen ("libfftw3f.so", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr)
+        GTEST_SKIP() << "FFTW is not installed here: JUCE's own FFT runs";
+    keepFftLibraryLoaded();
+
+    using Plan = void* (*) (int, float*, void*, unsigned);
+    using DestroyPlan = void (*) (void*);
+    const auto plan = reinterpret_cast<Plan> (dlsym (library, "fftwf_plan_dft_r2c_1d"));
+    const auto destroyPlan = reinterpret_cast<DestroyPlan> (dlsym (library, "fftwf_destroy_plan"));
+    ASSERT_TRUE (plan != nullptr && destroyPlan != nullptr);
+
+    constexpr int rounds = 300;
+    std::thread otherUser (
+        [plan, destroyPlan]
+        {
+            std::vector<float> input (1 << 15), output ((1 << 15) + 2);
+            constexpr unsigned estimate = 1u << 6;
+            for (int i = 0; i < rounds; ++i)
+                destroyPlan (plan (1 << (6 + (i * 7 + 3) % 10), input.data(), output.data(), estimate));
+        });
+    for (int i = 0; i < rounds; ++i)
+        const juce::dsp::FFT fft (6 + i % 10);
+    otherUser.join();
+    dlclose (library);
 }
 
 // JUCE closes FFTW with its last FFT; FFTW's planner memory would be lost at each close.
