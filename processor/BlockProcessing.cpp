@@ -143,6 +143,15 @@ void TrumbelProcessor::addRoomStretch (juce::AudioBuffer<float>& buffer, int sta
     auto* const* channels = buffer.getArrayOfWritePointers();
     const float* roomLeft = roomBuffer.getReadPointer (0);
     const float* roomRight = roomBuffer.getReadPointer (1);
+    // A steady amount, the usual case, mixes in whole vectors.
+    if (! roomGain.isSmoothing())
+    {
+        const float wet = roomGain.getTargetValue() * 0.5f;
+        juce::FloatVectorOperations::addWithMultiply (channels[0] + start, roomLeft, wet, numSamples);
+        for (int c = 1; c < buffer.getNumChannels(); ++c)
+            juce::FloatVectorOperations::addWithMultiply (channels[c] + start, roomRight, wet, numSamples);
+        return;
+    }
     for (int i = 0; i < numSamples; ++i)
     {
         const float wet = roomGain.getNextValue() * 0.5f;
@@ -156,7 +165,19 @@ void TrumbelProcessor::applyMasterGain (juce::AudioBuffer<float>& buffer)
 {
     auto* const* channels = buffer.getArrayOfWritePointers();
     const int numChannels = buffer.getNumChannels();
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    const int numSamples = buffer.getNumSamples();
+    // A steady level, the usual case, scales whole vectors first.
+    if (! masterGain.isSmoothing())
+    {
+        for (int c = 0; c < numChannels; ++c)
+        {
+            juce::FloatVectorOperations::multiply (channels[c], masterGain.getTargetValue(), numSamples);
+            for (int i = 0; i < numSamples; ++i)
+                channels[c][i] = softClip (channels[c][i]);
+        }
+        return;
+    }
+    for (int i = 0; i < numSamples; ++i)
     {
         const float gain = masterGain.getNextValue();
         for (int c = 0; c < numChannels; ++c)
