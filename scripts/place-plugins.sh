@@ -87,7 +87,7 @@ uninstall() {
             "$HOME/.lv2/Trumbel.lv2" | "$HOME/.vst3/Trumbel.vst3" | "$kits_root"/?*) ;;
             *) echo "Übergangen (nicht von hier installiert): $path" >&2; continue ;;
         esac
-        case "$path" in */..* | *"/../"*) continue ;; esac
+        case "$path" in */../* | */..) continue ;; esac
         rm -rf -- "$path"
         echo "Entfernt: $path"
     done < "$record"
