@@ -5,6 +5,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
 namespace
 {
 constexpr double sampleRate = 48000.0;
@@ -73,7 +77,18 @@ void reportRealTimeShare (benchmark::State& state, int blockSize)
                             benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-// The whole block: parameter snapshot, MIDI merge, 64 voices, master gain and clipper.
+/** The 99th percentile of the block times in microseconds: small blocks that complete a
+    room partition cost far more than the mean, and the slowest blocks decide dropouts. */
+double percentile99Micros (std::vector<double>& seconds)
+{
+    if (seconds.empty())
+        return 0.0;
+    const auto rank = seconds.begin() + static_cast<std::ptrdiff_t> (seconds.size() * 99 / 100);
+    std::nth_element (seconds.begin(), rank, seconds.end());
+    return *rank * 1.0e6;
+}
+
+// The whole block: parameter snapshot, MIDI merge, 64 voices, room, master gain and clipper.
 void processBlockWith64Voices (benchmark::State& state)
 {
     const auto blockSize = static_cast<int> (state.range (0));
@@ -81,6 +96,8 @@ void processBlockWith64Voices (benchmark::State& state)
     juce::AudioBuffer<float> buffer (2, blockSize);
     const auto notes = allNotes();
     juce::MidiBuffer midi = notes;
+    std::vector<double> blockSeconds;
+    blockSeconds.reserve (static_cast<size_t> (state.max_iterations));
     int rendered = sampleFrames;
     for (auto _ : state)
     {
@@ -91,10 +108,13 @@ void processBlockWith64Voices (benchmark::State& state)
             rendered = 0;
             state.ResumeTiming();
         }
+        const auto start = std::chrono::steady_clock::now();
         processor->processBlock (buffer, midi);
+        blockSeconds.push_back (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
         rendered += blockSize;
     }
     reportRealTimeShare (state, blockSize);
+    state.counters["p99_block_us"] = percentile99Micros (blockSeconds);
 }
 BENCHMARK (processBlockWith64Voices)->Arg (512)->Arg (64);
 

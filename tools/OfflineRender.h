@@ -12,8 +12,9 @@ struct Settings
 {
     double sampleRate = 48000.0;
     // Offline, latency does not count: the room's convolution works in partitions of the
-    // block size, and larger ones need far fewer multiply-adds per sample.
-    int blockSize = 4096;
+    // block size, and larger ones need far fewer multiply-adds per sample. Beyond 8192 the
+    // FFTs outgrow the caches and it gets slower again.
+    int blockSize = 8192;
     double tailSeconds = 2.0;
 };
 

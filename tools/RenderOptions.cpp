@@ -5,7 +5,7 @@
 #include <string>
 
 const char* const renderUsage =
-    "Aufruf: trumbel-render --kit KIT --midi DATEI.mid --out DATEI.wav [--rate 48000] [--block 4096]\n"
+    "Aufruf: trumbel-render --kit KIT --midi DATEI.mid --out DATEI.wav [--rate 48000] [--block 8192]\n"
     "                      [--set PARAMETER=WERT]... [--tail SEKUNDEN] [--max-minutes 60]\n"
     "                      [--allow-missing]\n"
     "  KIT: eine .sfz-Datei oder ein Ordner mit kit.sfz\n"
