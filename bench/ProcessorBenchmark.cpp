@@ -110,7 +110,8 @@ void processBlockWith64Voices (benchmark::State& state)
         }
         const auto start = std::chrono::steady_clock::now();
         processor->processBlock (buffer, midi);
-        blockSeconds.push_back (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
+        blockSeconds.push_back (
+            std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
         rendered += blockSize;
     }
     reportRealTimeShare (state, blockSize);

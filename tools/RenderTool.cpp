@@ -96,11 +96,10 @@ juce::String missingSamplesText (const drums::Kit& kit)
         + juce::String::fromUTF8 (" Samples (nicht gefunden oder nicht lesbar)");
 }
 
-/** Loads the kit; a kit with missing samples would render a different sound than asked
-    for, so it is refused unless the caller allows it. */
-std::shared_ptr<const drums::Kit> loadKit (TrumbelProcessor& processor, const RenderOptions& options)
+/** Waits for the selected kit; a kit with missing samples would render a different sound
+    than asked for, so it is refused unless the caller allows it. */
+std::shared_ptr<const drums::Kit> awaitKit (TrumbelProcessor& processor, const RenderOptions& options)
 {
-    processor.selectKit (drums::infoForSfz (options.kit));
     while (processor.loading)
         juce::Thread::sleep (5);
     const juce::ScopedLock lock (processor.stateLock);
@@ -144,11 +143,14 @@ int run (const juce::StringArray& args)
     const auto values = parameterValues (processor, options.parameters);
     requireKitFile (options.kit);
     const auto target = outputTarget (options);
-    const auto kit = loadKit (processor, options);
     for (const auto& [parameter, value] : values)
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 
+    // The kit loads on the processor's loading thread, the room's impulse on the
+    // convolution's: preparing meanwhile lets both run at once.
+    processor.selectKit (drums::infoForSfz (options.kit));
     processor.prepareToPlay (options.settings.sampleRate, options.settings.blockSize);
+    const auto kit = awaitKit (processor, options);
     waitForRoom (processor, options.settings);
 
     ReplacingFile output (target);
