@@ -77,8 +77,8 @@ void reportRealTimeShare (benchmark::State& state, int blockSize)
                             benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-/** The 99th percentile of the block times in microseconds: small blocks that complete a
-    room partition cost far more than the mean, and the slowest blocks decide dropouts. */
+/** The 99th percentile of the block times in microseconds: the slowest blocks, not the
+    mean, decide dropouts. */
 double percentile99Micros (std::vector<double>& seconds)
 {
     if (seconds.empty())

@@ -9,7 +9,6 @@ namespace
 {
 constexpr float clipThreshold = 0.89f;
 constexpr float clipRange = 1.0f - clipThreshold;
-constexpr int roomPartitionFrames = 512;
 
 /** Passes everything below 0.89 unchanged and bends the rest towards, never beyond, 1.
     NaN becomes silence: it would otherwise pass as it is and poison whatever follows. */
@@ -36,12 +35,7 @@ void TrumbelProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     const int maximumBlock = std::max (1, samplesPerBlock);
 
     keepFftLibraryLoaded();
-    // The convolution multiplies the whole impulse once per partition, and a partition is
-    // as long as the prepared block. Blocks shorter than that pay only one FFT pair and the
-    // first partition, so small host blocks do not carry the whole impulse every time. The
-    // latency stays zero and the result the same.
-    const int roomPartition = std::max (maximumBlock, roomPartitionFrames);
-    convolution.prepare ({ rate, static_cast<juce::uint32> (roomPartition), 2 });
+    convolution.prepare ({ rate, static_cast<juce::uint32> (maximumBlock), 2 });
     convolution.loadImpulseResponse (makeRoomImpulse (rate),
                                      rate,
                                      juce::dsp::Convolution::Stereo::yes,
