@@ -50,7 +50,7 @@ std::unique_ptr<TrumbelProcessor> preparedProcessor (int blockSize)
     processor->prepareToPlay (sampleRate, blockSize);
     // Until the room's impulse has loaded in the background and its crossfade is over, the
     // convolution runs a placeholder that costs next to nothing and would flatter the room.
-    const int roomLength = makeRoomImpulse (sampleRate).getNumSamples();
+    const int roomLength = roomImpulseLength (sampleRate);
     juce::AudioBuffer<float> silence (2, blockSize);
     juce::MidiBuffer none;
     for (int done = 0; processor->convolution.getCurrentIRSize() != roomLength || done < sampleRate * 0.1;)

@@ -50,9 +50,11 @@ void fillChannel (float* frames,
 }
 } // namespace
 
+int roomImpulseLength (double sampleRate) { return static_cast<int> (0.9 * sampleRate); }
+
 juce::AudioBuffer<float> makeRoomImpulse (double sampleRate)
 {
-    const auto length = static_cast<int> (0.9 * sampleRate);
+    const auto length = roomImpulseLength (sampleRate);
     juce::AudioBuffer<float> impulse (2, length);
     RoomNoise noise; // one generator through both channels
     fillChannel (impulse.getWritePointer (0),

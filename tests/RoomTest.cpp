@@ -41,7 +41,7 @@ protected:
     /** Prepared once, so that no second impulse is on its way. */
     static std::unique_ptr<TrumbelProcessor> roomJustInUse (const drums::KitInfo& kit, int blockSize)
     {
-        const int roomLength = makeRoomImpulse (48000.0).getNumSamples();
+        const int roomLength = roomImpulseLength (48000.0);
         auto processor = std::make_unique<TrumbelProcessor> (juce::Array<drums::KitInfo>{ kit });
         waitForLoad (*processor);
         setParameter (*processor, "human", 0.0f);
@@ -114,7 +114,7 @@ TEST_F (ProcessorTest, RoomAddsItsWetSignalInProportionAndNothingAtZero)
         setParameter (*processor, "room", room);
         processor->prepareToPlay (48000.0, 1024); // the room amount without a ramp
         // The impulse loads in the background; until then a placeholder of the convolution's own plays.
-        while (processor->convolution.getCurrentIRSize() != makeRoomImpulse (48000.0).getNumSamples())
+        while (processor->convolution.getCurrentIRSize() != roomImpulseLength (48000.0))
         {
             render (*processor, 1024, {}, channels);
             juce::Thread::sleep (1);

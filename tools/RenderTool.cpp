@@ -120,7 +120,7 @@ void waitForRoom (TrumbelProcessor& processor, const offline::Settings& settings
     juce::AudioBuffer<float> silence (2, settings.blockSize);
     juce::MidiBuffer none;
     // Until then the convolution holds a placeholder impulse of its own.
-    const int roomLength = makeRoomImpulse (settings.sampleRate).getNumSamples();
+    const int roomLength = roomImpulseLength (settings.sampleRate);
     for (int i = 0; i < 10000 && processor.convolution.getCurrentIRSize() != roomLength; ++i)
     {
         processor.processBlock (silence, none);
