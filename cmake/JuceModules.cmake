@@ -85,10 +85,15 @@ add_library(juce_modules_plain STATIC $<TARGET_OBJECTS:juce_shared_units> ${trum
 add_library(juce_modules_hosting STATIC EXCLUDE_FROM_ALL $<TARGET_OBJECTS:juce_shared_units>
     ${trumbel_juce_hosting_units})
 target_compile_definitions(juce_modules_hosting PUBLIC JUCE_PLUGINHOST_VST3=1 JUCE_PLUGINHOST_LV2=1)
-set(juce_sdks "${TRUMBEL_JUCE_MODULES_DIR}/juce_audio_processors_headless/format_types")
-target_include_directories(juce_modules_hosting SYSTEM PRIVATE "${juce_sdks}/VST3_SDK" "${juce_sdks}/LV2_SDK"
-    "${juce_sdks}/LV2_SDK/lv2" "${juce_sdks}/LV2_SDK/serd" "${juce_sdks}/LV2_SDK/sord" "${juce_sdks}/LV2_SDK/sord/src"
-    "${juce_sdks}/LV2_SDK/sratom" "${juce_sdks}/LV2_SDK/lilv" "${juce_sdks}/LV2_SDK/lilv/src")
+# The SDK folders that JUCE's LV2 and VST3 code includes from, for hosting and for the
+# plug-in wrappers alike.
+set(TRUMBEL_JUCE_SDKS_DIR "${TRUMBEL_JUCE_MODULES_DIR}/juce_audio_processors_headless/format_types")
+set(TRUMBEL_JUCE_LV2_INCLUDE_DIRS "${TRUMBEL_JUCE_SDKS_DIR}/LV2_SDK")
+foreach(lv2_folder lv2 serd sord sord/src sratom lilv lilv/src)
+    list(APPEND TRUMBEL_JUCE_LV2_INCLUDE_DIRS "${TRUMBEL_JUCE_SDKS_DIR}/LV2_SDK/${lv2_folder}")
+endforeach()
+target_include_directories(juce_modules_hosting SYSTEM PRIVATE "${TRUMBEL_JUCE_SDKS_DIR}/VST3_SDK"
+    ${TRUMBEL_JUCE_LV2_INCLUDE_DIRS})
 add_library(juce_modules INTERFACE)
 target_link_libraries(juce_modules INTERFACE
     $<IF:$<BOOL:$<TARGET_PROPERTY:TRUMBEL_JUCE_HOSTING>>,juce_modules_hosting,juce_modules_plain>)

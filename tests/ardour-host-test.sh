@@ -7,7 +7,8 @@
 # back from the saved session each time (from Ardour's own parameter values for VST3,
 # from the plug-in's state for LV2, whose parameters Ardour's Lua cannot reach).
 # Usage: ardour-host-test.sh LV2|VST3 PLUGINS TRUMBEL_KIT TRUMBEL_RENDER TRUMBEL_PROBE
-# PLUGINS is the build's folder of plug-in bundles. Needs Ardour 7 (ardour7-lua).
+# PLUGINS is the build's folder of plug-in bundles; TRUMBEL_LV2_URI names the LV2 plug-in.
+# Needs Ardour 7 (ardour7-lua).
 set -uo pipefail
 
 format=$1 plugins=$(cd "$2" && pwd) kit_tool=$3 render=$4 probe=$5
@@ -49,7 +50,7 @@ ardour_runs=0
 case "$format" in
     LV2)
         use_lv2_bundle "$plugins"
-        plugin="https://www.orvo-zuze.example/plugins/trumbel"
+        plugin=${TRUMBEL_LV2_URI:?}
         host_settings=()
         ;;
     VST3)

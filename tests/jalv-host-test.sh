@@ -4,10 +4,12 @@
 # a snare must sound at the level and with the sound of trumbel-render's same notes
 # (timing on a JACK server is only approximate, so levels are compared, not positions).
 # Usage: jalv-host-test.sh PLUGINS TRUMBEL_KIT TRUMBEL_RENDER TRUMBEL_PROBE
-# PLUGINS is the build's folder of plug-in bundles. Needs jalv and jackd2.
+# PLUGINS is the build's folder of plug-in bundles; TRUMBEL_LV2_URI names the plug-in.
+# Needs jalv and jackd2.
 set -uo pipefail
 
 plugins=$(cd "$1" && pwd) kit_tool=$2 render=$3 probe=$4
+: "${TRUMBEL_LV2_URI:?}"
 # shellcheck source=system-test-lib.sh
 . "$(dirname "$0")/system-test-lib.sh"
 
@@ -26,7 +28,7 @@ ports() {
 }
 
 started=$(now)
-jalv -i -n "$client" "https://www.orvo-zuze.example/plugins/trumbel" > "$work/jalv.log" 2>&1 &
+jalv -i -n "$client" "$TRUMBEL_LV2_URI" > "$work/jalv.log" 2>&1 &
 pids+=($!)
 wait_for 300 bash -c "jack_lsp '$client:' | grep -q ." ||
     fail "jalv hat Trumbel nicht geladen: $(tail -n 5 "$work/jalv.log")"
