@@ -1,5 +1,6 @@
 #include "processor/TrumbelProcessor.h"
 
+#include "processor/CancellationHeldOff.h"
 #include "processor/FftLibrary.h"
 #include "processor/RoomImpulse.h"
 
@@ -68,6 +69,8 @@ void TrumbelProcessor::updateParameters()
 
 void TrumbelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
+    // First, so that it ends last: a pending cancellation unwinds with the block finished.
+    const CancellationHeldOff cancellationHeldOff;
     const juce::ScopedNoDenormals noDenormals;
     buffer.clear();
     takeOverPendingKit();
