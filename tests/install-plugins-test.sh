@@ -143,6 +143,7 @@ hostile_lines=(
 )
 for line in "${hostile_lines[@]}"; do
     install_small
+    # Named directly, the copy differs from what was installed by a file of the user's.
     [ "$line" = "$kits/kopie" ] && echo "eigenes" > "$kits/kopie/eigenes.wav"
     installed_line=$(grep -F "$kits/demo" "$record")
     printf '%s\n' "${installed_line%"$kits/demo"}$line" >> "$record"
@@ -155,7 +156,8 @@ done
 # and the record no longer names them.
 install_small
 printf '%s\n' "$kits/mein-kit" "$kits/kopie" "$kits/link/" "$kits/demo" > "$record"
-"$place" install "$work/small" "$work/small-kits" > /dev/null 2>&1
+"$place" install "$work/small" "$work/small-kits" > /dev/null 2>&1 &&
+    fail "Liste einer früheren Version: die unbekannten Bundles ohne Fehler übergangen"
 check_untouched "Liste einer früheren Version, Installation"
 grep -qF -e "$kits/mein-kit" -e "$kits/kopie" "$record" && fail "Liste einer früheren Version: Einträge bleiben"
 "$place" uninstall > /dev/null 2>&1 || fail "Deinstallation nach einer Liste einer früheren Version"
