@@ -27,6 +27,12 @@ echo "eigenes" > "$kits/zweites/kit.sfz"
 "$kit_tool" demo "$work/source/kits/demo" > /dev/null || fail "Demo-Kit nicht geschrieben"
 "$kit_tool" demo "$work/source/kits/zweites" > /dev/null || fail "Demo-Kit nicht geschrieben"
 
+# Small bundles, for an earlier version and where the build's bundles are not needed.
+mkdir -p "$work/small/Trumbel.lv2" "$work/small/Trumbel.vst3/Contents/Resources" "$work/small-kits/demo"
+echo "manifest" > "$work/small/Trumbel.lv2/manifest.ttl"
+echo "{}" > "$work/small/Trumbel.vst3/Contents/Resources/moduleinfo.json"
+echo "mitgebracht" > "$work/small-kits/demo/kit.sfz"
+
 exported() { nm -D --defined-only "$1" | awk '{ print $3 }' | sort | tr '\n' ' '; }
 
 check_bundle() {
@@ -52,7 +58,7 @@ check_installed
 readelf -S "$plugins/Trumbel.lv2/Trumbel.so" | grep -q '\.symtab' || fail "Der Build wurde gestrippt"
 
 # An earlier version brought a file that the current one no longer has.
-cp -a "$plugins" "$work/older" && cp -a "$work/source/kits" "$work/older-kits" || fail "Kopie"
+cp -a "$work/small" "$work/older" && cp -a "$work/source/kits" "$work/older-kits" || fail "Kopie"
 echo "alt" > "$work/older/Trumbel.lv2/veraltet"
 echo "alt" > "$work/older-kits/demo/veraltet"
 "$place" install "$work/older" "$work/older-kits" > /dev/null 2>&1 || fail "Installation der älteren Version"
@@ -66,12 +72,8 @@ check_installed
 "$place" uninstall | grep -q "nichts installiert" || fail "Zweite Deinstallation"
 
 # What the installer finds later counts as its own only while it is exactly what it put
-# there, and only in the folders it installs into. Small bundles and a small kit of the
-# test's own serve here, each round in a fresh home.
-mkdir -p "$work/small/Trumbel.lv2" "$work/small/Trumbel.vst3/Contents/Resources" "$work/small-kits/demo"
-echo "manifest" > "$work/small/Trumbel.lv2/manifest.ttl"
-echo "{}" > "$work/small/Trumbel.vst3/Contents/Resources/moduleinfo.json"
-echo "mitgebracht" > "$work/small-kits/demo/kit.sfz"
+# there, and only in the folders it installs into. The small bundles and a small kit serve
+# here, each round in a fresh home.
 record="$XDG_CONFIG_HOME/Orvo Zuze/Trumbel/installiert.txt"
 outside="$work/outside"
 
@@ -122,9 +124,10 @@ echo eigenes > "$lv2/eigenes"
 [ -f "$lv2/eigenes" ] && [ -f "$lv2/manifest.ttl" ] || fail "Verändertes Bundle ersetzt oder entfernt"
 [ -e "$vst3" ] && fail "Das unveränderte Bundle ist nicht entfernt"
 
-# Lines of a record that no installation wrote; each is given in the form of the installed
-# kit's line. Besides names of the user's folders: empty, "." and ".." steps, the link,
-# and places outside the folders installed into.
+# Lines of a record that no installation wrote, each in the form of the installed kit's
+# line, all in one record: names of the user's folders, empty, "." and ".." steps, the
+# link, and places outside the folders installed into. The installed things go all the
+# same.
 hostile_lines=(
     "$kits/mein-kit"
     "$kits/kopie"
@@ -141,16 +144,17 @@ hostile_lines=(
     "$HOME/.lv2/Trumbel.lv2/../../../outside"
     "$HOME/.lv2"
 )
+install_small
+# Named directly, the copy differs from what was installed by a file of the user's.
+echo "eigenes" > "$kits/kopie/eigenes.wav"
+installed_line=$(grep -F "$kits/demo" "$record")
 for line in "${hostile_lines[@]}"; do
-    install_small
-    # Named directly, the copy differs from what was installed by a file of the user's.
-    [ "$line" = "$kits/kopie" ] && echo "eigenes" > "$kits/kopie/eigenes.wav"
-    installed_line=$(grep -F "$kits/demo" "$record")
-    printf '%s\n' "${installed_line%"$kits/demo"}$line" >> "$record"
-    "$place" uninstall > /dev/null 2>&1 || fail "$line: Deinstallation"
-    check_untouched "$line"
-    [ -e "$kits/demo" ] || [ -e "$lv2" ] && fail "$line: das Installierte ist nicht entfernt"
-done
+    printf '%s%s\n' "${installed_line%"$kits/demo"}" "$line"
+done >> "$record"
+"$place" uninstall > /dev/null 2>&1 || fail "Deinstallation mit fremden Zeilen in der Liste"
+check_untouched "Fremde Zeilen in der Liste"
+[ -f "$kits/kopie/eigenes.wav" ] || fail "Fremde Zeilen in der Liste: eine Datei des Benutzers fehlt"
+[ -e "$kits/demo" ] || [ -e "$lv2" ] && fail "Fremde Zeilen in der Liste: das Installierte ist nicht entfernt"
 
 # A record of an earlier version names folders without checksums; none of them is removed,
 # and the record no longer names them.
