@@ -28,6 +28,8 @@ lv2_bundle="$HOME/.lv2/Trumbel.lv2"
 vst3_bundle="$HOME/.vst3/Trumbel.vst3"
 # Installed folder -> checksum of its content, as the record holds them.
 declare -A installed=()
+# Kit folders that an earlier version recorded without a checksum.
+declare -A recorded_without_checksum=()
 fresh=""
 bundle_left=0
 trap '[ -z "$fresh" ] || rm -rf -- "$fresh"' EXIT
@@ -59,8 +61,10 @@ unchanged() {
     [ "$current" = "$checksum" ]
 }
 
-# Keeps the entries whose folders are unchanged; drops the rest, among them entries without
-# a checksum (those of earlier versions), and leaves their folders alone.
+# Keeps the entries whose folders are unchanged; drops the rest and leaves their folders
+# alone. Earlier versions recorded no checksums: the two bundles, which carry this
+# plug-in's own names, count as installed; a kit folder only once install_kits finds it to
+# be the hard-linked copy those versions made.
 read_record() {
     local line path checksum
     [ -f "$record" ] || return 0
@@ -73,10 +77,24 @@ read_record() {
             echo "Übergangen (nicht von hier installiert): $path" >&2
         elif [ -n "$checksum" ] && unchanged "$path" "$checksum"; then
             installed[$path]=$checksum
+        elif [ -z "$checksum" ] && [ -d "$path" ] && [ ! -L "$path" ]; then
+            case "$path" in
+                "$lv2_bundle" | "$vst3_bundle") installed[$path]=$(content_checksum "$path") ;;
+                *) recorded_without_checksum[$path]=1 ;;
+            esac
         elif [ -e "$path" ] || [ -L "$path" ]; then
             echo "Nicht mehr wie installiert, bleibt, wie es ist: $path" >&2
         fi
     done < "$record"
+}
+
+# Whether a folder holds exactly the files of the source folder, as hard links to them.
+hard_linked_copy() {
+    local source=$1 copy=$2
+    [ "$(cd -- "$source" && find . -mindepth 1 -printf '%y %P\n' | LC_ALL=C sort)" = \
+        "$(cd -- "$copy" && find . -mindepth 1 -printf '%y %P\n' | LC_ALL=C sort)" ] &&
+        [ "$(cd -- "$source" && find . -type f -printf '%P %i\n' | LC_ALL=C sort)" = \
+            "$(cd -- "$copy" && find . -type f -printf '%P %i\n' | LC_ALL=C sort)" ]
 }
 
 write_record() {
@@ -139,6 +157,9 @@ install_kits() {
         if [[ $destination == *$'\n'* ]]; then
             echo "Übergangen (Zeilenumbruch im Namen): $kit" >&2
             continue
+        fi
+        if [ -n "${recorded_without_checksum[$destination]:-}" ] && hard_linked_copy "$kit" "$destination"; then
+            installed[$destination]=$(content_checksum "$destination")
         fi
         if ! placeable "$destination"; then
             echo "Der Kit-Ordner $destination gehört dem Benutzer und bleibt, wie er ist." >&2

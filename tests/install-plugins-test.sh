@@ -156,15 +156,23 @@ check_untouched "Fremde Zeilen in der Liste"
 [ -f "$kits/kopie/eigenes.wav" ] || fail "Fremde Zeilen in der Liste: eine Datei des Benutzers fehlt"
 [ -e "$kits/demo" ] || [ -e "$lv2" ] && fail "Fremde Zeilen in der Liste: das Installierte ist nicht entfernt"
 
-# A record of an earlier version names folders without checksums; none of them is removed,
-# and the record no longer names them.
+# A record of an earlier version names folders without checksums. The bundles, under this
+# plug-in's own names, are replaced; a kit folder only where it is still the hard-linked
+# copy of the kit those versions made; nothing else named is touched, and the record no
+# longer names it.
 install_small
-printf '%s\n' "$kits/mein-kit" "$kits/kopie" "$kits/link/" "$kits/demo" > "$record"
-"$place" install "$work/small" "$work/small-kits" > /dev/null 2>&1 &&
-    fail "Liste einer früheren Version: die unbekannten Bundles ohne Fehler übergangen"
+rm -rf "$kits/demo" && cp -al "$work/small-kits/demo" "$kits/demo" || fail "Kit einer früheren Version"
+echo "alt" > "$lv2/veraltet"
+printf '%s\n' "$lv2" "$vst3" "$kits/mein-kit" "$kits/kopie" "$kits/link/" "$kits/demo" > "$record"
+"$place" install "$work/small" "$work/small-kits" > /dev/null 2>&1 ||
+    fail "Liste einer früheren Version: Installation"
 check_untouched "Liste einer früheren Version, Installation"
-grep -qF -e "$kits/mein-kit" -e "$kits/kopie" "$record" && fail "Liste einer früheren Version: Einträge bleiben"
+[ -e "$lv2/veraltet" ] && fail "Liste einer früheren Version: das Bundle ist nicht ersetzt"
+grep -qF -e "$kits/mein-kit" -e "$kits/kopie" -e "$kits/link" "$record" &&
+    fail "Liste einer früheren Version: Einträge bleiben"
+grep -qF "$kits/demo" "$record" || fail "Liste einer früheren Version: das Kit fehlt in der Liste"
 "$place" uninstall > /dev/null 2>&1 || fail "Deinstallation nach einer Liste einer früheren Version"
 check_untouched "Liste einer früheren Version, Deinstallation"
-[ -f "$kits/demo/kit.sfz" ] || fail "Liste einer früheren Version: das Kit ist entfernt"
+[ -e "$kits/demo" ] || [ -e "$lv2" ] || [ -e "$vst3" ] &&
+    fail "Liste einer früheren Version: das Installierte ist nicht entfernt"
 echo "Installation, Ersetzen und Deinstallation wie erwartet."
