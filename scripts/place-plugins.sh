@@ -3,9 +3,10 @@
 #   place-plugins.sh install PLUGINS_FOLDER KITS_FOLDER
 #   place-plugins.sh uninstall
 # Bundles go to ~/.lv2 and ~/.vst3 (stripped), kits to the user's kit folder, which the
-# program and the plug-ins search first. What was installed is recorded, so that a second
-# run replaces it and an uninstall removes it and nothing else: kit folders of the user's
-# own, even one with the same name as a kit brought along, are never touched.
+# program and the plug-ins search first. Each installed folder is recorded with a checksum
+# of its content, and a later run replaces or removes a folder only while it is still
+# exactly what was installed: kit folders of the user's own, even one with the name of a
+# kit brought along, and installed folders the user has changed are never touched.
 set -euo pipefail
 
 # Where JUCE puts the user's application data on Linux: ~/.config, or the XDG_CONFIG_HOME
@@ -23,32 +24,128 @@ config_home() {
 config_home=$(config_home)
 kits_root="$config_home/Orvo Zuze/Trumbel/Kits"
 record="$config_home/Orvo Zuze/Trumbel/installiert.txt"
-installed=()
+lv2_bundle="$HOME/.lv2/Trumbel.lv2"
+vst3_bundle="$HOME/.vst3/Trumbel.vst3"
+# Installed folder -> checksum of its content, as the record holds them.
+declare -A installed=()
+# Kit folders that an earlier version recorded without a checksum.
+declare -A recorded_without_checksum=()
+fresh=""
+bundle_left=0
+trap '[ -z "$fresh" ] || rm -rf -- "$fresh"' EXIT
 
-recorded() {
-    [ -f "$record" ] && grep -Fxq -- "$1" "$record"
+# Names, kinds, link targets and file contents below a folder, links never followed.
+content_checksum() {
+    (
+        cd -- "$1" &&
+            find . -mindepth 1 -printf '%y %P -> %l\0' | LC_ALL=C sort -z &&
+            find . -type f -print0 | LC_ALL=C sort -z | xargs -0 -r sha256sum --
+    ) | sha256sum | cut -d ' ' -f 1
 }
 
-# Copies a folder beside its destination first, so that a failed copy leaves the old one.
-replace_folder() {
-    local source=$1 destination=$2 fresh
-    mkdir -p "$(dirname "$destination")"
-    fresh="$destination.neu.$$"
-    rm -rf "$fresh"
-    cp -al "$source" "$fresh" 2> /dev/null || { rm -rf "$fresh"; cp -a "$source" "$fresh"; }
-    rm -rf "$destination"
-    mv "$fresh" "$destination"
-    installed+=("$destination")
+# Only the two bundles and a folder directly in the kit folder, named without empty, "."
+# or ".." components.
+allowed() {
+    local path=$1 name
+    case "$path" in "$lv2_bundle" | "$vst3_bundle") return 0 ;; esac
+    name=${path#"$kits_root"/}
+    [ "$name" != "$path" ] && [ -n "$name" ] && [ "$name" != . ] && [ "$name" != .. ] &&
+        [[ $name != */* ]]
 }
 
-install_bundle() {
-    local bundle=$1 destination=$2 library
-    replace_folder "$bundle" "$destination"
-    # A stripped copy, never the hard-linked build output itself.
+# Whether a folder is still exactly what was installed there: a real folder, no link.
+unchanged() {
+    local path=$1 checksum=$2 current
+    [ -d "$path" ] && [ ! -L "$path" ] || return 1
+    current=$(content_checksum "$path") || return 1
+    [ "$current" = "$checksum" ]
+}
+
+# Keeps the entries whose folders are unchanged; drops the rest and leaves their folders
+# alone. Earlier versions recorded no checksums: the two bundles, which carry this
+# plug-in's own names, count as installed; a kit folder only once install_kits finds it to
+# be the hard-linked copy those versions made.
+read_record() {
+    local line path checksum
+    [ -f "$record" ] || return 0
+    while IFS= read -r line || [ -n "$line" ]; do
+        path=$line checksum=""
+        if [[ $line =~ ^([0-9a-f]{64})\ \ (/.*)$ ]]; then
+            checksum=${BASH_REMATCH[1]} path=${BASH_REMATCH[2]}
+        fi
+        if ! allowed "$path"; then
+            echo "Übergangen (nicht von hier installiert): $path" >&2
+        elif [ -n "$checksum" ] && unchanged "$path" "$checksum"; then
+            installed[$path]=$checksum
+        elif [ -z "$checksum" ] && [ -d "$path" ] && [ ! -L "$path" ]; then
+            case "$path" in
+                "$lv2_bundle" | "$vst3_bundle") installed[$path]=$(content_checksum "$path") ;;
+                *) recorded_without_checksum[$path]=1 ;;
+            esac
+        elif [ -e "$path" ] || [ -L "$path" ]; then
+            echo "Nicht mehr wie installiert, bleibt, wie es ist: $path" >&2
+        fi
+    done < "$record"
+}
+
+# Whether a folder holds exactly the files of the source folder, as hard links to them.
+hard_linked_copy() {
+    local source=$1 copy=$2
+    [ "$(cd -- "$source" && find . -mindepth 1 -printf '%y %P\n' | LC_ALL=C sort)" = \
+        "$(cd -- "$copy" && find . -mindepth 1 -printf '%y %P\n' | LC_ALL=C sort)" ] &&
+        [ "$(cd -- "$source" && find . -type f -printf '%P %i\n' | LC_ALL=C sort)" = \
+            "$(cd -- "$copy" && find . -type f -printf '%P %i\n' | LC_ALL=C sort)" ]
+}
+
+write_record() {
+    local path
+    mkdir -p "$(dirname "$record")"
+    for path in "${!installed[@]}"; do
+        printf '%s  %s\n' "${installed[$path]}" "$path"
+    done | LC_ALL=C sort -k 2 > "$record.neu"
+    mv "$record.neu" "$record"
+}
+
+# Whether a destination may be written: free, or still what was installed there.
+placeable() {
+    [ -n "${installed[$1]:-}" ] || { [ ! -e "$1" ] && [ ! -L "$1" ]; }
+}
+
+strip_libraries() {
+    local library
     while IFS= read -r -d '' library; do
         strip --strip-unneeded -o "$library.stripped" "$library"
         mv "$library.stripped" "$library"
-    done < <(find "$destination" -name '*.so' -type f -print0)
+    done < <(find "$1" -name '*.so' -type f -print0)
+}
+
+# Copies a folder beside its destination first, so that a failed copy leaves the old one.
+# A copy, not hard links, so that a later build cannot change what was installed. With
+# "strip", its libraries are stripped.
+replace_folder() {
+    local source=$1 destination=$2 checksum
+    mkdir -p "$(dirname "$destination")"
+    fresh=$(mktemp -d "$destination.neu.XXXXXX")
+    cp -a -- "$source/." "$fresh"
+    if [ "${3:-}" = strip ]; then strip_libraries "$fresh"; fi
+    checksum=$(content_checksum "$fresh")
+    rm -rf -- "$destination"
+    mv -T -- "$fresh" "$destination"
+    fresh=""
+    installed[$destination]=$checksum
+    write_record
+}
+
+install_bundle() {
+    local bundle=$1 destination=$2
+    if ! placeable "$destination"; then
+        echo "$destination stammt nicht von dieser Installation oder wurde verändert und bleibt," \
+            "wie es ist. Entferne es selbst, damit es ersetzt werden kann." >&2
+        bundle_left=1
+        return
+    fi
+    replace_folder "$bundle" "$destination" strip
+    echo "Plug-in installiert: $destination"
 }
 
 install_kits() {
@@ -56,8 +153,15 @@ install_kits() {
     for kit in "$kits"/*/; do
         kit=${kit%/}
         [ -f "$kit/kit.sfz" ] || continue
-        destination="$kits_root/$(basename "$kit")"
-        if [ -e "$destination" ] && ! recorded "$destination"; then
+        destination="$kits_root/${kit##*/}"
+        if [[ $destination == *$'\n'* ]]; then
+            echo "Übergangen (Zeilenumbruch im Namen): $kit" >&2
+            continue
+        fi
+        if [ -n "${recorded_without_checksum[$destination]:-}" ] && hard_linked_copy "$kit" "$destination"; then
+            installed[$destination]=$(content_checksum "$destination")
+        fi
+        if ! placeable "$destination"; then
             echo "Der Kit-Ordner $destination gehört dem Benutzer und bleibt, wie er ist." >&2
             continue
         fi
@@ -66,42 +170,34 @@ install_kits() {
     done
 }
 
-write_record() {
-    mkdir -p "$(dirname "$record")"
-    {
-        [ -f "$record" ] && cat "$record"
-        printf '%s\n' "${installed[@]}"
-    } | sort -u > "$record.neu"
-    mv "$record.neu" "$record"
+install() {
+    read_record
+    write_record
+    install_bundle "$1/Trumbel.lv2" "$lv2_bundle"
+    install_bundle "$1/Trumbel.vst3" "$vst3_bundle"
+    install_kits "$2"
+    [ "$bundle_left" -eq 0 ]
 }
 
-# Removes only recorded paths, and only inside the folders this script installs into.
 uninstall() {
     local path
-    if [ ! -f "$record" ]; then
+    read_record
+    if [ ${#installed[@]} -eq 0 ]; then
+        rm -f "$record"
         echo "Es ist nichts installiert."
         return
     fi
-    while IFS= read -r path; do
-        case "$path" in
-            "$HOME/.lv2/Trumbel.lv2" | "$HOME/.vst3/Trumbel.vst3" | "$kits_root"/?*) ;;
-            *) echo "Übergangen (nicht von hier installiert): $path" >&2; continue ;;
-        esac
-        case "$path" in */../* | */..) continue ;; esac
+    for path in "${!installed[@]}"; do
         rm -rf -- "$path"
         echo "Entfernt: $path"
-    done < "$record"
+    done
     rm -f "$record"
 }
 
 case "${1:-}" in
     install)
         [ $# -eq 3 ] || { echo "Aufruf: $0 install PLUGIN-ORDNER KIT-ORDNER" >&2; exit 2; }
-        install_bundle "$2/Trumbel.lv2" "$HOME/.lv2/Trumbel.lv2"
-        install_bundle "$2/Trumbel.vst3" "$HOME/.vst3/Trumbel.vst3"
-        echo "Plug-ins installiert: $HOME/.lv2/Trumbel.lv2, $HOME/.vst3/Trumbel.vst3"
-        install_kits "$3"
-        write_record
+        install "$2" "$3"
         ;;
     uninstall)
         uninstall
