@@ -196,7 +196,7 @@ TEST (MidiFileReader, FilesOfManyEventsAtOneTickOrManyTempoChangesReadInLinearTi
     } cases[] = {
         // JUCE's reader was quadratic in each of these, and its conversion to seconds in the
         // number of tempo changes: minutes for each.
-        { "400,000 note-ons of one key at one tick", TrackBytes().event (0, noteOn38, 400000), 800000 },
+        { "a million note-ons of one key at one tick", TrackBytes().event (0, noteOn38, 1000000), 2000000 },
         { "200,000 note-ons, then as many note-offs, at one tick",
           TrackBytes().event (0, noteOn38, 200000).event (0, noteOff38, 200000),
           400001 },
@@ -214,8 +214,11 @@ TEST (MidiFileReader, FilesOfManyEventsAtOneTickOrManyTempoChangesReadInLinearTi
                                                   ? events.size()
                                                   : 0;
                                           });
-        ASSERT_TRUE (read.has_value()) << c.what << ": not read within a minute";
-        EXPECT_GE (*read, c.leastEvents) << c.what;
+        EXPECT_TRUE (read.has_value()) << c.what << ": not read within a minute";
+        if (read)
+        {
+            EXPECT_GE (*read, c.leastEvents) << c.what;
+        }
     }
 }
 

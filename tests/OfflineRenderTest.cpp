@@ -198,7 +198,10 @@ TEST_F (ProcessorTest, BlocksOfManyEventsRenderInLinearTime)
                                                                    });
                                                   return frames;
                                               });
-        ASSERT_TRUE (rendered.has_value()) << c.what << ": not rendered within a minute";
-        EXPECT_EQ (*rendered, offline::renderLength (c.events, settings)) << c.what;
+        EXPECT_TRUE (rendered.has_value()) << c.what << ": not rendered within a minute";
+        if (rendered)
+        {
+            EXPECT_EQ (*rendered, offline::renderLength (c.events, settings)) << c.what;
+        }
     }
 }
