@@ -1,7 +1,7 @@
 #include "app/SettingsGuard.h"
 
+#include "kits/PlainXml.h"
 #include "kits/RegularFile.h"
-#include "processor/PlainXml.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -64,7 +64,7 @@ bool isReadableValue (const juce::String& name, const juce::String& value)
 {
     if (name == "filterState")
         return isBase64Block (value);
-    return ! value.trimStart().startsWithChar ('<') || isPlainXml (value, maxSettingsNesting);
+    return ! value.trimStart().startsWithChar ('<') || drums::isPlainXml (value, maxSettingsNesting);
 }
 
 /** Takes every value out that the wrapper could not read; true when the file is fine now. */
@@ -101,7 +101,7 @@ void guardSettingsFile (const juce::File& settings)
         return;
     const auto bytes = drums::readRegularFile (settings, maxSettingsBytes);
     const auto text = bytes ? xmlTextOf (*bytes) : juce::String();
-    if (! isPlainXml (text, maxSettingsNesting))
+    if (! drums::isPlainXml (text, maxSettingsNesting))
     {
         setAside (settings);
         return;

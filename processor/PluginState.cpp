@@ -1,7 +1,7 @@
 #include "processor/TrumbelProcessor.h"
 
 #include "kits/NumberText.h"
-#include "processor/PlainXml.h"
+#include "kits/PlainXml.h"
 
 #include <cmath>
 
@@ -84,7 +84,7 @@ void TrumbelProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     // JUCE's XML reader recurses once per nested element; it sees only plain, shallow text.
     const auto text = wrappedXmlText (data, sizeInBytes);
-    if (! isPlainXml (text, maxStateNesting))
+    if (! drums::isPlainXml (text, maxStateNesting))
         return;
     const auto xml = juce::parseXML (text);
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))

@@ -1,5 +1,6 @@
 #include "OfflineRender.h"
 #include "ProcessorFixture.h"
+#include "TimeLimit.h"
 #include "ToolProcess.h"
 
 namespace
@@ -153,4 +154,54 @@ TEST_F (ProcessorTest, RendererWritesTheSameFileEveryTimeAndRefusesBadInput)
     juce::MemoryBlock after;
     good.loadFileAsData (after);
     EXPECT_TRUE (after == a) << "a failed run leaves the earlier output alone";
+}
+
+TEST_F (ProcessorTest, BlocksOfManyEventsRenderInLinearTime)
+{
+    const auto kit = writeKit ("kit", { { 38, 0.25f } }, 480);
+    const auto controllerOnEverySample = []
+    {
+        std::vector<offline::TimedNote> events;
+        for (int64_t sample = 0; sample < 30 * 65536; ++sample)
+            events.push_back (
+                { sample, juce::MidiMessage::controllerEvent (10, 1, static_cast<int> (sample % 128)) });
+        return events;
+    };
+    const struct
+    {
+        const char* what;
+        std::vector<offline::TimedNote> events;
+        int blockSize;
+    } cases[] = {
+        // Each took minutes: JUCE's MIDI buffer searched itself for the place of every event.
+        { "400,000 note-ons at one sample",
+          std::vector<offline::TimedNote> (400000,
+                                           { 0, juce::MidiMessage::noteOn (10, 38, juce::uint8 (100)) }),
+          8192 },
+        { "a controller on every sample of 30 blocks of 65536", controllerOnEverySample(), 65536 },
+    };
+    for (const auto& c : cases)
+    {
+        const std::shared_ptr<TrumbelProcessor> processor = playing (kit, c.blockSize);
+        const offline::Settings settings{ 48000.0, c.blockSize, 0.0 };
+        const auto rendered = finishedWithin (std::chrono::seconds (60),
+                                              [processor, events = c.events, settings]
+                                              {
+                                                  int64_t frames = 0;
+                                                  offline::render (*processor,
+                                                                   events,
+                                                                   settings,
+                                                                   [&frames] (const auto&, int numFrames)
+                                                                   {
+                                                                       frames += numFrames;
+                                                                       return true;
+                                                                   });
+                                                  return frames;
+                                              });
+        EXPECT_TRUE (rendered.has_value()) << c.what << ": not rendered within a minute";
+        if (rendered)
+        {
+            EXPECT_EQ (*rendered, offline::renderLength (c.events, settings)) << c.what;
+        }
+    }
 }

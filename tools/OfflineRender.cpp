@@ -6,6 +6,23 @@
 
 namespace offline
 {
+namespace
+{
+/** Adds an event at or after every event in the buffer. JUCE's addEvent searches the buffer
+    from its start for the place of each event, which makes a block of many events quadratic;
+    an event added to an empty buffer is appended here instead, as the buffer's bytes are
+    its events one after the other. */
+void appendEvent (juce::MidiBuffer& midi,
+                  juce::MidiBuffer& single,
+                  const juce::MidiMessage& message,
+                  int position)
+{
+    single.clear();
+    single.addEvent (message, position);
+    midi.data.addArray (single.data);
+}
+} // namespace
+
 int64_t renderLength (const std::vector<TimedNote>& events, const Settings& settings)
 {
     const int64_t lastEvent = events.empty() ? 0 : events.back().sample;
@@ -20,14 +37,14 @@ bool render (TrumbelProcessor& processor,
 {
     const int64_t length = renderLength (events, settings);
     juce::AudioBuffer<float> block (2, settings.blockSize);
-    juce::MidiBuffer midi;
+    juce::MidiBuffer midi, single;
 
     size_t next = 0;
     for (int64_t start = 0; start < length; start += settings.blockSize)
     {
         midi.clear();
         for (; next < events.size() && events[next].sample < start + settings.blockSize; ++next)
-            midi.addEvent (events[next].message, static_cast<int> (events[next].sample - start));
+            appendEvent (midi, single, events[next].message, static_cast<int> (events[next].sample - start));
         processor.processBlock (block, midi);
         const auto count = static_cast<int> (std::min<int64_t> (settings.blockSize, length - start));
         if (! sink (block, count))

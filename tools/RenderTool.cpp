@@ -25,7 +25,7 @@ std::vector<offline::TimedNote> readEvents (const RenderOptions& options)
     std::vector<offline::TimedNote> events;
     juce::String problem;
     if (! offline::readMidiFile (options.midi, options.settings.sampleRate, events, problem))
-        throw UsageError{ juce::String::fromUTF8 ("Die MIDI-Datei fehlt oder ist beschädigt: ")
+        throw UsageError{ juce::String::fromUTF8 ("Die MIDI-Datei lässt sich nicht spielen: ")
                           + options.midi.getFullPathName() + " (" + problem + ")" };
     return events;
 }

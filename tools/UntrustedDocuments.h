@@ -12,9 +12,10 @@ namespace untrusted
 /** More levels than any kit description needs, few enough for any stack. */
 constexpr int maxNesting = 64;
 
-/** The document element of an ordinary file of at most maxBytes holding well-formed XML
-    without a document type declaration (which could define entities that expand to
-    elements), nested at most maxNesting deep. Otherwise nothing, and a German reason. */
+/** The document element of an ordinary file of at most maxBytes holding plain XML
+    (drums::plainXmlProblem: no document type declaration, which could define entities
+    that expand to elements), nested at most maxNesting deep. Otherwise nothing, and a
+    German reason. */
 std::unique_ptr<juce::XmlElement> readXml (const juce::File& file, size_t maxBytes, juce::String& problem);
 
 /** The value of an ordinary file of at most maxBytes holding JSON nested at most
