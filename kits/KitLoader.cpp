@@ -305,6 +305,9 @@ std::unique_ptr<Kit> loadKit (const KitInfo& info,
 
     LoadBudget budget (cancelled);
     const auto tables = parseSfz (preprocessSfz (info.sfzFile, budget), budget);
+    // Before the regions are read, which costs about what counting their names does: a kit
+    // whose names would take too long is refused here.
+    kit->ignoredOpcodes = ignoredOpcodes (tables, budget);
     if (budget.exhausted())
     {
         error = budget.cancelled() ? "abgebrochen"
@@ -376,7 +379,6 @@ std::unique_ptr<Kit> loadKit (const KitInfo& info,
         return {};
     }
     buildNoteTables (*kit);
-    kit->ignoredOpcodes = ignoredOpcodes (tables);
 
     // Silence regions only stop other sounds; a kit of nothing else plays nothing.
     if (std::all_of (kit->regions.begin(), kit->regions.end(), [] (const Region& r) { return r.silence; }))

@@ -1,3 +1,4 @@
+#include "TimeLimit.h"
 #include "testsupport/AudioFiles.h"
 #include "testsupport/DiskKits.h"
 #include "testsupport/TempFolder.h"
@@ -25,6 +26,15 @@ namespace
 std::unique_ptr<drums::Kit> loadText (const TempFolder& folder, const juce::String& sfz, juce::String& error)
 {
     return testsupport::loadKitFile (folder.write ("kit.sfz", sfz), error);
+}
+
+/** Eight opcodes with names of a hundred thousand letters, each after a space. */
+std::string veryLongOpcodes()
+{
+    std::string opcodes;
+    for (char letter = 'a'; letter < 'i'; ++letter)
+        opcodes += " " + std::string (100000, letter) + "=1";
+    return opcodes;
 }
 } // namespace
 
@@ -322,6 +332,9 @@ TEST (KitLoader, RefusesTextsThatWouldTakeTooLongOrTooMuchMemory)
     copiedOpcodes += "\n";
     for (int i = 0; i < 200000; ++i)
         copiedOpcodes += "<region>";
+    std::string copiedLongNames = "<global>" + veryLongOpcodes();
+    for (int i = 0; i < 2000; ++i)
+        copiedLongNames += "\n<region> sample=a.wav";
 
     const struct
     {
@@ -340,6 +353,10 @@ TEST (KitLoader, RefusesTextsThatWouldTakeTooLongOrTooMuchMemory)
           "Die SFZ-Datei ist zu gross oder zu verschachtelt, um sie zu laden." },
         { "opcodes copied into 200,000 regions",
           copiedOpcodes,
+          false,
+          "Die SFZ-Datei ist zu gross oder zu verschachtelt, um sie zu laden." },
+        { "names of 100,000 letters copied into 2,000 regions",
+          copiedLongNames,
           false,
           "Die SFZ-Datei ist zu gross oder zu verschachtelt, um sie zu laden." },
         { "cancelled", manyDefines, true, "abgebrochen" },
@@ -361,6 +378,27 @@ TEST (KitLoader, RefusesTextsThatWouldTakeTooLongOrTooMuchMemory)
             << "no end in sight";
         EXPECT_EQ (loading.get(), c.error);
     }
+}
+
+// Counting the opcodes that Trumbel does not play once took minutes for such names.
+TEST (KitLoader, LoadsAKitWithVeryLongUnknownOpcodeNamesQuickly)
+{
+    TempFolder folder;
+    writeAudio (folder.file ("a.wav"), 1, 10);
+    const std::string sfz = "<region> key=36 sample=a.wav" + veryLongOpcodes();
+    const auto file = folder.file ("kit.sfz");
+    file.replaceWithData (sfz.data(), sfz.size());
+
+    const auto ignored =
+        finishedWithin (std::chrono::seconds (30),
+                        [file]
+                        {
+                            juce::String error;
+                            const auto kit = testsupport::loadKitFile (file, error);
+                            return kit == nullptr ? error : juce::String (kit->ignoredOpcodes.size());
+                        });
+    ASSERT_TRUE (ignored.has_value()) << "no end in sight";
+    EXPECT_EQ (*ignored, "8");
 }
 
 TEST (KitLoader, FailsWithTheFourMessages)
