@@ -229,6 +229,18 @@ Region regionFrom (const OpcodeTable& opcodes)
     return region;
 }
 
+/** With as many decimals as it takes to tell the two sizes apart: a kit a few bytes over
+    must not read as needing no more than it is allowed. A single byte shows at the tenth
+    decimal of gigabytes. */
+juce::String overBudgetError (int64_t needed, int64_t allowed)
+{
+    int decimals = 1;
+    while (decimals < 10 && memorySizeText (needed, decimals) == memorySizeText (allowed, decimals))
+        ++decimals;
+    return "Die Samples des Kits braeuchten " + memorySizeText (needed, decimals)
+        + " Arbeitsspeicher, erlaubt sind " + memorySizeText (allowed, decimals) + ".";
+}
+
 void readLabels (const OpcodeTable& controls, Kit& kit)
 {
     for (const auto& [name, value] : controls)
@@ -374,8 +386,7 @@ std::unique_ptr<Kit> loadKit (const KitInfo& info,
 
     if (decoder.overBudget())
     {
-        error = "Die Samples des Kits braeuchten " + memorySizeText (decoder.bytesClaimed())
-            + " Arbeitsspeicher, erlaubt sind " + memorySizeText (decoder.bytesAllowed()) + ".";
+        error = overBudgetError (decoder.bytesClaimed(), decoder.bytesAllowed());
         return {};
     }
     buildNoteTables (*kit);
