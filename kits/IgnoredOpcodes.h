@@ -13,6 +13,7 @@ namespace drums
 juce::String opcodeFamily (const juce::String& opcode);
 
 /** The opcodes of the <control> header and of every region that Trumbel does not play,
-    by family, with how often each occurs, in name order. */
-std::vector<std::pair<juce::String, int>> ignoredOpcodes (const SfzTables& tables);
+    by family, with how often each occurs, in name order. The counting spends the budget;
+    once it is spent (or the load cancelled) the list is empty, and the budget says so. */
+std::vector<std::pair<juce::String, int>> ignoredOpcodes (const SfzTables& tables, LoadBudget& budget);
 } // namespace drums

@@ -61,8 +61,9 @@ juce::Array<KitInfo> kitsIn (const juce::File& searchFolder)
     // Hidden folders count too.
     for (const auto& folder : searchFolder.findChildFiles (juce::File::findDirectories, false))
     {
+        // A FIFO or device in its place would hold up whoever loads the kit.
         const auto sfz = folder.getChildFile ("kit.sfz");
-        if (! sfz.existsAsFile())
+        if (! isRegularFile (sfz))
             continue;
         KitInfo kit;
         kit.sfzFile = sfz;

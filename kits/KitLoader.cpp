@@ -229,6 +229,18 @@ Region regionFrom (const OpcodeTable& opcodes)
     return region;
 }
 
+/** With as many decimals as it takes to tell the two sizes apart: a kit a few bytes over
+    must not read as needing no more than it is allowed. A single byte shows at the tenth
+    decimal of gigabytes. */
+juce::String overBudgetError (int64_t needed, int64_t allowed)
+{
+    int decimals = 1;
+    while (decimals < 10 && memorySizeText (needed, decimals) == memorySizeText (allowed, decimals))
+        ++decimals;
+    return "Die Samples des Kits braeuchten " + memorySizeText (needed, decimals)
+        + " Arbeitsspeicher, erlaubt sind " + memorySizeText (allowed, decimals) + ".";
+}
+
 void readLabels (const OpcodeTable& controls, Kit& kit)
 {
     for (const auto& [name, value] : controls)
@@ -305,6 +317,9 @@ std::unique_ptr<Kit> loadKit (const KitInfo& info,
 
     LoadBudget budget (cancelled);
     const auto tables = parseSfz (preprocessSfz (info.sfzFile, budget), budget);
+    // Before the regions are read, which costs about what counting their names does: a kit
+    // whose names would take too long is refused here.
+    kit->ignoredOpcodes = ignoredOpcodes (tables, budget);
     if (budget.exhausted())
     {
         error = budget.cancelled() ? "abgebrochen"
@@ -371,12 +386,10 @@ std::unique_ptr<Kit> loadKit (const KitInfo& info,
 
     if (decoder.overBudget())
     {
-        error = "Die Samples des Kits braeuchten " + memorySizeText (decoder.bytesClaimed())
-            + " Arbeitsspeicher, erlaubt sind " + memorySizeText (decoder.bytesAllowed()) + ".";
+        error = overBudgetError (decoder.bytesClaimed(), decoder.bytesAllowed());
         return {};
     }
     buildNoteTables (*kit);
-    kit->ignoredOpcodes = ignoredOpcodes (tables);
 
     // Silence regions only stop other sounds; a kit of nothing else plays nothing.
     if (std::all_of (kit->regions.begin(), kit->regions.end(), [] (const Region& r) { return r.silence; }))

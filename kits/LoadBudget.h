@@ -6,11 +6,12 @@
 namespace drums
 {
 /** The work one kit load may do on its text: reading and expanding files, applying defines,
-    merging the opcodes of every region. A hostile kit (thousands of defines or includes,
-    defines that double a line, opcodes copied into hundreds of thousands of regions) thus
-    ends in an error within seconds instead of holding the loading thread for hours or
-    taking the machine's memory. One unit is about one byte read, compared or written. The
-    cancel check is asked along the way, so that a newer choice need not wait either. */
+    merging the opcodes of every region, counting the opcodes that Trumbel does not play. A
+    hostile kit (thousands of defines or includes, defines that double a line, opcodes
+    copied into hundreds of thousands of regions, names of megabytes) thus ends in an error
+    within seconds instead of holding the loading thread for hours or taking the machine's
+    memory. One unit is about one byte read, compared or written. The cancel check is asked
+    along the way, so that a newer choice need not wait either. */
 class LoadBudget
 {
 public:

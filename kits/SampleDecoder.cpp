@@ -8,6 +8,10 @@
 #include <climits>
 #include <cmath>
 #include <filesystem>
+#include <iterator>
+#include <limits>
+#include <optional>
+#include <set>
 
 namespace drums
 {
@@ -40,13 +44,16 @@ std::string regularFileIdentity (const juce::File& file)
     return error ? std::string() : canonical.string();
 }
 
-/** At most 30 seconds after the latest start a region asks for; the sample rate is
+/** At most 30 seconds after the latest start within the file that a region asks for; a
+    start at or beyond the end plays nothing, so it keeps nothing either. The sample rate is
     truncated to whole frames first. */
-int framesToDecode (const juce::AudioFormatReader& reader, int64_t latestStart)
+int framesToDecode (const juce::AudioFormatReader& reader, const std::set<int64_t>& starts)
 {
     const double rate = reader.sampleRate;
     const auto wholeRate = rate > 0.0 ? static_cast<int64_t> (std::min (rate, 1.0e12)) : int64_t{ 0 };
-    const auto start = std::clamp<int64_t> (latestStart, 0, reader.lengthInSamples);
+    const auto beyondLast = starts.lower_bound (reader.lengthInSamples);
+    const auto start =
+        beyondLast == starts.begin() ? int64_t{ 0 } : std::max<int64_t> (*std::prev (beyondLast), 0);
     return static_cast<int> (std::min<int64_t> ({ reader.lengthInSamples,
                                                   start + maxSecondsPerSample * wholeRate,
                                                   INT_MAX - Sample::silentTailFrames }));
@@ -121,14 +128,30 @@ void makeFinite (juce::AudioBuffer<float>& buffer, int frames)
                 std::isnan (data[i]) ? 0.0f : std::clamp (data[i], -loudestSampleValue, loudestSampleValue);
     }
 }
+
+/** The bytes that a setting in whole megabytes allows; nothing for anything else, zero
+    included. A number beyond what the bytes can hold sets no limit that a machine could
+    reach, so it saturates rather than wrapping round to a limit that refuses every kit. */
+std::optional<int64_t> bytesOfMegabytesSetting (const juce::String& setting)
+{
+    const auto digits = setting.trim().toStdString();
+    if (digits.empty() || digits.find_first_not_of ("0123456789") != std::string::npos)
+        return std::nullopt;
+    constexpr int64_t mostMegabytes = std::numeric_limits<int64_t>::max() >> 20;
+    int64_t megabytes = 0;
+    for (const char digit : digits)
+        megabytes = std::min (megabytes * 10 + (digit - '0'), mostMegabytes);
+    if (megabytes == 0)
+        return std::nullopt;
+    return megabytes << 20;
+}
 } // namespace
 
 int64_t defaultSampleMemoryBudget()
 {
     const auto setting = juce::SystemStats::getEnvironmentVariable ("TRUMBEL_SAMPLE_MEMORY_MB", {});
-    const auto megabytes = setting.getLargeIntValue();
-    if (setting.trim().containsOnly ("0123456789") && megabytes > 0)
-        return megabytes * 1024 * 1024;
+    if (const auto bytes = bytesOfMegabytesSetting (setting))
+        return *bytes;
     return int64_t{ juce::SystemStats::getMemorySizeInMegabytes() } * 1024 * 1024 / 2;
 }
 
@@ -139,10 +162,8 @@ SampleDecoder::SampleDecoder (Kit& kitToFill, int64_t memoryBudget) : kit (kitTo
 void SampleDecoder::requestStart (const juce::File& file, int64_t frame)
 {
     const auto identity = regularFileIdentity (file);
-    if (identity.empty())
-        return;
-    auto& latest = latestStarts[identity];
-    latest = std::max (latest, frame);
+    if (! identity.empty())
+        starts[identity].insert (frame);
 }
 
 int SampleDecoder::decode (const juce::File& file)
@@ -150,44 +171,54 @@ int SampleDecoder::decode (const juce::File& file)
     const auto identity = regularFileIdentity (file);
     if (identity.empty())
         return -1;
-    if (const auto known = decodedFiles.find (identity); known != decodedFiles.end())
+    // The extension of the name as written chooses the decoder: a link named link.dat
+    // fails, while the file it names still decodes under its own name, in either order.
+    const auto name = identity + '\n' + file.getFileExtension().toLowerCase().toStdString();
+    if (const auto known = decodedNames.find (name); known != decodedNames.end())
         return known->second;
 
     const std::unique_ptr<juce::AudioFormatReader> reader (formats().createReaderFor (file));
     if (reader == nullptr || reader->lengthInSamples <= 0)
-        return decodedFiles[identity] = -1;
+        return decodedNames[name] = -1;
+    if (const auto known = decodedFiles.find (identity); known != decodedFiles.end())
+        return decodedNames[name] = known->second;
+    return decodedNames[name] = decodedFiles[identity] = decodeWith (*reader, file, identity);
+}
 
-    const auto start = latestStarts.find (identity);
-    const int frames = framesToDecode (*reader, start == latestStarts.end() ? 0 : start->second);
-    const int channels = channelsToDecode (*reader);
+int SampleDecoder::decodeWith (juce::AudioFormatReader& reader,
+                               const juce::File& file,
+                               const std::string& identity)
+{
+    const int frames = framesToDecode (reader, starts[identity]);
+    const int channels = channelsToDecode (reader);
     claimedBytes += decodedBytes (frames, channels);
     if (overBudget())
-        return decodedFiles[identity] = -1;
+        return -1;
 
     auto sample = std::make_unique<Sample>();
-    sample->sampleRate = reader->sampleRate;
+    sample->sampleRate = reader.sampleRate;
     if (! placeBuffer (kit.sampleMemory, sample->buffer, channels, frames))
-        return decodedFiles[identity] = -1; // a header that claims more audio than memory holds
+        return -1; // a header that claims more audio than memory holds
     if (! readWavFrames (file,
-                         *reader,
+                         reader,
                          sample->buffer.getArrayOfWritePointers(),
                          channels,
                          frames,
                          byteScratch))
-        readFrames (*reader, sample->buffer, frames, integerScratch);
-    if (reader->usesFloatingPointData)
+        readFrames (reader, sample->buffer, frames, integerScratch);
+    if (reader.usesFloatingPointData)
         makeFinite (sample->buffer, frames);
 
     kit.samples.push_back (std::move (sample));
-    return decodedFiles[identity] = static_cast<int> (kit.samples.size()) - 1;
+    return static_cast<int> (kit.samples.size()) - 1;
 }
 
-juce::String memorySizeText (int64_t bytes)
+juce::String memorySizeText (int64_t bytes, int decimals)
 {
     constexpr double megabyte = 1024.0 * 1024.0;
     const double megabytes = static_cast<double> (bytes) / megabyte;
-    const auto text = megabytes >= 1024.0 ? juce::String (megabytes / 1024.0, 1) + " GB"
-                                          : juce::String (megabytes, 1) + " MB";
+    const auto text = megabytes >= 1024.0 ? juce::String (megabytes / 1024.0, decimals) + " GB"
+                                          : juce::String (megabytes, decimals) + " MB";
     return text.replaceCharacter ('.', ',');
 }
 } // namespace drums

@@ -4,8 +4,14 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
+
+namespace juce
+{
+class AudioFormatReader;
+}
 
 namespace drums
 {
@@ -24,12 +30,12 @@ public:
     SampleDecoder (Kit& kit, int64_t memoryBudget);
 
     /** Notes that a region starts playing the file at the frame. The 30 seconds kept of a
-        file count from the latest such start, so that a region deep inside a long file
-        plays. Called for every region before any file is decoded. */
+        file count from the latest such start within the file, so that a region deep inside
+        a long file plays. Called for every region before any file is decoded. */
     void requestStart (const juce::File& file, int64_t frame);
 
-    /** The index of the file's sample in the kit, or -1 when it cannot be decoded or the
-        budget is spent. */
+    /** The index of the file's sample in the kit, or -1 when it cannot be decoded under
+        this name (its extension chooses the decoder) or the budget is spent. */
     int decode (const juce::File& file);
 
     bool overBudget() const { return claimedBytes > budget; }
@@ -41,11 +47,15 @@ private:
     const int64_t budget;
     int64_t claimedBytes = 0;
     std::map<std::string, int> decodedFiles; // by canonical path
-    std::map<std::string, int64_t> latestStarts; // by canonical path
+    std::map<std::string, int> decodedNames; // by canonical path and the extension as named
+    std::map<std::string, std::set<int64_t>> starts; // by canonical path
     std::vector<char> byteScratch; // reused by every file, so that its pages are faulted once
     std::vector<int> integerScratch;
+
+    int decodeWith (juce::AudioFormatReader& reader, const juce::File& file, const std::string& identity);
 };
 
-/** "1,5 GB" or "300,0 MB": a memory size for the loader's messages. */
-juce::String memorySizeText (int64_t bytes);
+/** "1,5 GB" or "300,0 MB": a memory size for the loader's messages, to one decimal unless
+    more are asked for. */
+juce::String memorySizeText (int64_t bytes, int decimals = 1);
 } // namespace drums

@@ -1,6 +1,7 @@
 // What the loader makes of the opcodes through which a kit answers the player's controls,
 // plays silence and release samples, and of the opcodes it does not play.
 
+#include "TimeLimit.h"
 #include "kits/IgnoredOpcodes.h"
 #include "testsupport/AudioFiles.h"
 #include "testsupport/DiskKits.h"
@@ -9,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <tuple>
 
 namespace
 {
@@ -258,6 +261,50 @@ TEST (ControllerOpcodes, TheOpcodesNotPlayedAreCountedByFamily)
         { "sw_up", 1 },
     };
     EXPECT_EQ (kit->ignoredOpcodes, expected);
+}
+
+// Names of a hundred thousand letters: the counting is linear in their length, spends the
+// load's budget and ends when the budget is spent or the load cancelled.
+TEST (ControllerOpcodes, CountingVeryLongNamesSpendsTheLoadBudget)
+{
+    drums::SfzTables tables;
+    tables.regions.resize (2);
+    for (char letter = 'a'; letter < 'i'; ++letter)
+        for (auto& region : tables.regions)
+            region[juce::String (std::string (100000, letter) + "1")] = "1";
+
+    const struct
+    {
+        const char* name;
+        bool cancel;
+        int64_t units;
+        size_t families;
+    } cases[] = {
+        { "ample budget", false, drums::LoadBudget::defaultUnits, 8 },
+        { "cancelled", true, drums::LoadBudget::defaultUnits, 0 },
+        { "budget spent", false, 100000, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto counted =
+            finishedWithin (std::chrono::seconds (30),
+                            [tables, c]
+                            {
+                                drums::LoadBudget budget ([c] { return c.cancel; }, c.units);
+                                const auto ignored = drums::ignoredOpcodes (tables, budget);
+                                return std::make_tuple (ignored, budget.exhausted(), budget.cancelled());
+                            });
+        ASSERT_TRUE (counted.has_value()) << "no end in sight";
+        const auto& [ignored, exhausted, cancelled] = *counted;
+        EXPECT_EQ (ignored.size(), c.families);
+        EXPECT_EQ (exhausted, c.families == 0);
+        EXPECT_EQ (cancelled, c.cancel);
+        if (! ignored.empty())
+        {
+            EXPECT_EQ (ignored[0], std::make_pair (juce::String (std::string (100000, 'a')) + "N", 2));
+        }
+    }
 }
 
 TEST (ControllerOpcodes, FamiliesWriteNumbersAsN)

@@ -161,6 +161,20 @@ TEST (KitDiscovery, HostileMetadataFilesLeaveTheDefaultsAndNeverHang)
     }
 }
 
+// Whoever opens a FIFO in place of kit.sfz waits for a writer, and a link to a device never
+// ends: neither is a kit.
+TEST (KitDiscovery, AKitFileThatIsNoOrdinaryFileIsNoKit)
+{
+    TempFolder root;
+    addKit (root, "kits/good");
+    hostile::makeFifo (root.file ("kits/fifo/kit.sfz"));
+    hostile::makeEndless (root.file ("kits/endless/kit.sfz"));
+    const auto kits = finishedWithin (std::chrono::seconds (10),
+                                      [&root] { return drums::findKitsIn ({ root.file ("kits") }); });
+    ASSERT_TRUE (kits.has_value()) << "discovery hangs";
+    EXPECT_EQ (idsOf (*kits), juce::StringArray ("good"));
+}
+
 TEST (KitDiscovery, BracketsInsideTextsAreNoNesting)
 {
     TempFolder root;

@@ -1,3 +1,4 @@
+#include "TimeLimit.h"
 #include "testsupport/AudioFiles.h"
 #include "testsupport/DiskKits.h"
 #include "testsupport/TempFolder.h"
@@ -25,6 +26,15 @@ namespace
 std::unique_ptr<drums::Kit> loadText (const TempFolder& folder, const juce::String& sfz, juce::String& error)
 {
     return testsupport::loadKitFile (folder.write ("kit.sfz", sfz), error);
+}
+
+/** Eight opcodes with names of a hundred thousand letters, each after a space. */
+std::string veryLongOpcodes()
+{
+    std::string opcodes;
+    for (char letter = 'a'; letter < 'i'; ++letter)
+        opcodes += " " + std::string (100000, letter) + "=1";
+    return opcodes;
 }
 } // namespace
 
@@ -213,6 +223,35 @@ TEST (KitLoader, KeepsThirtySecondsAfterTheLatestStartAnyRegionAsksFor)
     EXPECT_EQ (kit->samples[0]->buffer.getSample (0, 64999), channelValue (0));
 }
 
+// A start at or beyond the end of a file plays nothing; it must not make the loader keep the
+// whole file, which the region that plays from the start would then play to its end.
+TEST (KitLoader, AStartBeyondTheEndOfAFileKeepsNoMoreThanThirtySeconds)
+{
+    TempFolder folder;
+    writeAudio (folder.file ("long.wav"), 1, 1000 * 40, 1000.0); // 40 s at 1 kHz
+    const struct
+    {
+        const char* offset;
+        int frames;
+    } cases[] = {
+        { "40000", 30000 }, { "40001", 30000 }, { "1e30", 30000 }, { "9223372036854775807", 30000 },
+        { "-1e30", 30000 }, { "39999", 40000 }, // the last frame is still within the file
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.offset);
+        juce::String error;
+        const auto kit = loadText (folder,
+                                   juce::String ("<region> key=36 sample=long.wav\n"
+                                                 "<region> key=37 sample=long.wav offset=")
+                                       + c.offset,
+                                   error);
+        ASSERT_NE (kit, nullptr) << error;
+        ASSERT_EQ (kit->samples.size(), 1u);
+        EXPECT_EQ (kit->samples[0]->buffer.getNumSamples(), c.frames + drums::Sample::silentTailFrames);
+    }
+}
+
 TEST (KitLoader, SharesSamplesAndCountsEachFailedSampleTextOnce)
 {
     TempFolder folder;
@@ -280,6 +319,33 @@ TEST (KitLoader, OpensOnlyRegularFilesAsSamples)
     EXPECT_EQ (loading.get(), 3);
 }
 
+// The decoder is chosen by the extension of the name as written. A link whose name no decoder
+// claims fails alone, whichever comes first: the link, or the file it names.
+TEST (KitLoader, ALinkThatCannotBeDecodedLeavesTheFileItNamesPlayable)
+{
+    TempFolder folder;
+    writeAudio (folder.file ("a.wav"), 1, 100);
+    ASSERT_TRUE (folder.file ("a.wav").createSymbolicLink (folder.file ("link.dat"), true));
+    ASSERT_TRUE (folder.file ("a.wav").createSymbolicLink (folder.file ("link.wav"), true));
+    const char* const orders[] = {
+        "<region> key=36 sample=link.dat\n<region> key=37 sample=a.wav\n<region> key=38 sample=link.wav\n",
+        "<region> key=37 sample=a.wav\n<region> key=38 sample=link.wav\n<region> key=36 sample=link.dat\n",
+        "<region> key=38 sample=link.wav\n<region> key=36 sample=link.dat\n<region> key=37 sample=a.wav\n",
+    };
+    for (const auto* sfz : orders)
+    {
+        SCOPED_TRACE (sfz);
+        juce::String error;
+        const auto kit = loadText (folder, sfz, error);
+        ASSERT_NE (kit, nullptr) << error;
+        EXPECT_EQ (kit->missingSamples, 1);
+        EXPECT_EQ (kit->samples.size(), 1u) << "one file under both names that decode";
+        ASSERT_EQ (kit->regions.size(), 2u);
+        for (const auto& region : kit->regions)
+            EXPECT_NE (region.loKey, 36);
+    }
+}
+
 TEST (KitLoader, RefusesAKitWhoseSamplesExceedTheMemoryBudget)
 {
     TempFolder folder;
@@ -298,6 +364,11 @@ TEST (KitLoader, RefusesAKitWhoseSamplesExceedTheMemoryBudget)
     EXPECT_NE (drums::loadKit (info, error, {}, 4 * oneSample), nullptr) << error;
     EXPECT_EQ (drums::loadKit (info, error, {}, 2 * oneSample), nullptr);
     EXPECT_EQ (error, "Die Samples des Kits braeuchten 2,0 MB Arbeitsspeicher, erlaubt sind 1,0 MB.");
+
+    // Four bytes over: the sizes take as many decimals as tell them apart.
+    EXPECT_EQ (drums::loadKit (info, error, {}, 4 * oneSample - 4), nullptr);
+    EXPECT_EQ (error,
+               "Die Samples des Kits braeuchten 2,000122 MB Arbeitsspeicher, erlaubt sind 2,000118 MB.");
 }
 
 // Kit texts that would hold the loading thread for minutes or hours, or take gigabytes,
@@ -322,6 +393,9 @@ TEST (KitLoader, RefusesTextsThatWouldTakeTooLongOrTooMuchMemory)
     copiedOpcodes += "\n";
     for (int i = 0; i < 200000; ++i)
         copiedOpcodes += "<region>";
+    std::string copiedLongNames = "<global>" + veryLongOpcodes();
+    for (int i = 0; i < 2000; ++i)
+        copiedLongNames += "\n<region> sample=a.wav";
 
     const struct
     {
@@ -340,6 +414,10 @@ TEST (KitLoader, RefusesTextsThatWouldTakeTooLongOrTooMuchMemory)
           "Die SFZ-Datei ist zu gross oder zu verschachtelt, um sie zu laden." },
         { "opcodes copied into 200,000 regions",
           copiedOpcodes,
+          false,
+          "Die SFZ-Datei ist zu gross oder zu verschachtelt, um sie zu laden." },
+        { "names of 100,000 letters copied into 2,000 regions",
+          copiedLongNames,
           false,
           "Die SFZ-Datei ist zu gross oder zu verschachtelt, um sie zu laden." },
         { "cancelled", manyDefines, true, "abgebrochen" },
@@ -361,6 +439,27 @@ TEST (KitLoader, RefusesTextsThatWouldTakeTooLongOrTooMuchMemory)
             << "no end in sight";
         EXPECT_EQ (loading.get(), c.error);
     }
+}
+
+// Counting the opcodes that Trumbel does not play once took minutes for such names.
+TEST (KitLoader, LoadsAKitWithVeryLongUnknownOpcodeNamesQuickly)
+{
+    TempFolder folder;
+    writeAudio (folder.file ("a.wav"), 1, 10);
+    const std::string sfz = "<region> key=36 sample=a.wav" + veryLongOpcodes();
+    const auto file = folder.file ("kit.sfz");
+    file.replaceWithData (sfz.data(), sfz.size());
+
+    const auto ignored =
+        finishedWithin (std::chrono::seconds (30),
+                        [file]
+                        {
+                            juce::String error;
+                            const auto kit = testsupport::loadKitFile (file, error);
+                            return kit == nullptr ? error : juce::String (kit->ignoredOpcodes.size());
+                        });
+    ASSERT_TRUE (ignored.has_value()) << "no end in sight";
+    EXPECT_EQ (*ignored, "8");
 }
 
 TEST (KitLoader, FailsWithTheFourMessages)
