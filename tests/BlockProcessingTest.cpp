@@ -1,6 +1,7 @@
 #include "AllocationCounter.h"
 #include "JuceAssertions.h"
 #include "ProcessorFixture.h"
+#include "processor/RoomImpulse.h"
 #include "testsupport/MemoryKits.h"
 
 #include <cmath>
@@ -65,9 +66,17 @@ juce::AudioBuffer<float> renderFinite (TrumbelProcessor& processor, juce::MidiBu
 }
 
 /** Plays the snare once after controller 1 takes the value, and the kick 1024 frames later,
-    when the snare's 480 frames have long ended; answers the block that starts with the kick. */
+    when the snare's 480 frames have long ended; answers the block that starts with the kick.
+    The room's impulse has taken over first: the convolution's placeholder would forget at once
+    what the room's tail keeps for seconds. */
 juce::AudioBuffer<float> kickAfterSnare (TrumbelProcessor& processor, int controllerValue)
 {
+    for (int i = 0; i < 10000 && processor.convolution.getCurrentIRSize() != roomImpulseLength (48000.0); ++i)
+    {
+        juce::Thread::sleep (1);
+        renderFinite (processor);
+    }
+    EXPECT_EQ (processor.convolution.getCurrentIRSize(), roomImpulseLength (48000.0));
     renderFinite (processor,
                   midiOf ({ { juce::MidiMessage::controllerEvent (1, 1, controllerValue), 0 },
                             { juce::MidiMessage::noteOn (1, snare, uint8_t (127)), 0 } }));
