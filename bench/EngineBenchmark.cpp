@@ -1,10 +1,12 @@
 #include "engine/Engine.h"
 #include "kits/DrumVocabulary.h"
+#include "testsupport/DiskKits.h"
 #include "testsupport/MemoryKits.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <stdexcept>
 
 namespace gm = drums::gm;
 
@@ -90,6 +92,26 @@ std::unique_ptr<drums::Kit> makeGatedKit()
     return kit.build();
 }
 
+/** 15,000 snare regions loaded from SFZ text, each inheriting 128 controller gates of which
+    only the last shuts it out, as the kit's default for controller 127 lies above its bound:
+    a note-on that finds no candidate however many gates it tests. */
+std::unique_ptr<drums::Kit> loadManyGatedRegionsKit()
+{
+    testsupport::TempFolder folder;
+    testsupport::writeConstantSample (folder.file ("hit.wav"), 0.5f, 4800);
+    juce::String sfz = "<control> set_cc127=127\n<global> sample=hit.wav key=38";
+    for (int controller = 0; controller < 128; ++controller)
+        sfz << " hicc" << controller << "=" << (controller == 127 ? 126 : 127);
+    sfz << "\n";
+    for (int region = 0; region < 15000; ++region)
+        sfz << "<region>\n";
+    juce::String error;
+    auto kit = testsupport::loadKitFile (folder.write ("kit.sfz", sfz), error);
+    if (kit == nullptr)
+        throw std::runtime_error (error.toStdString());
+    return kit;
+}
+
 void startAllVoices (drums::Engine& engine)
 {
     engine.killAllVoices();
@@ -143,6 +165,12 @@ BENCHMARK (noteOnWithEightCandidates);
 
 void noteOnWithControllerGating (benchmark::State& state) { timeNoteOns (state, *makeGatedKit()); }
 BENCHMARK (noteOnWithControllerGating);
+
+void noteOnAmongManyGatedRegions (benchmark::State& state)
+{
+    timeNoteOns (state, *loadManyGatedRegionsKit());
+}
+BENCHMARK (noteOnAmongManyGatedRegions);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -21,9 +21,16 @@ constexpr int resetAllControllers = 121;
 // was rounded another way from shutting out the very value it names.
 constexpr float conditionMargin = 1.0e-5f;
 
+// The step of the longest fade at 768 kHz.
+constexpr float slowestFadeStep = 1.0e-8f;
+
+/** The per-sample step of a fade over the given time. It is never 0, a denormal (which the
+    audio thread flushes to 0) or NaN, whatever the time says: a voice with such a step would
+    not count as fading, and the voice limits would wait for ever for it to fade. */
 float fadeStep (double sampleRate, double seconds)
 {
-    return static_cast<float> (1.0 / std::max (1.0, sampleRate * seconds));
+    const double frames = sampleRate * std::min (seconds, static_cast<double> (longestFadeSeconds));
+    return frames > 1.0 ? std::max (static_cast<float> (1.0 / frames), slowestFadeStep) : 1.0f;
 }
 
 float releaseOrDefault (const Region& region)
@@ -51,7 +58,8 @@ float chokeSeconds (const Region& region)
 double endPosition (const Region& region, const Sample& sample)
 {
     const int64_t audioFrames = sample.buffer.getNumSamples() - Sample::silentTailFrames;
-    return static_cast<double> (region.end >= 0 && region.end + 1 < audioFrames ? region.end + 1
+    // Compared before adding one: an end near the int64 maximum would overflow.
+    return static_cast<double> (region.end >= 0 && region.end < audioFrames - 1 ? region.end + 1
                                                                                 : audioFrames);
 }
 
@@ -116,7 +124,12 @@ void Engine::noteOn (int note, int velocity)
     noteOnFrame[n] = renderedFrames;
     heldVelocity[n] = static_cast<uint8_t> (velocity);
 
-    if (playRegions (kit->noteRegions[n], note, velocity, { sequenceCounter[n], lastRandomRegion[n] }, 0.0f))
+    if (playRegions (kit->noteRegions[n],
+                     kit->noteConditionRuns[n],
+                     note,
+                     velocity,
+                     { sequenceCounter[n], lastRandomRegion[n] },
+                     0.0f))
     {
         hitVelocity[n].store (static_cast<uint8_t> (velocity));
         hitCount[n].fetch_add (1);
@@ -134,6 +147,7 @@ void Engine::noteOff (int note)
     const auto secondsHeld =
         static_cast<float> (static_cast<double> (renderedFrames - noteOnFrame[n]) / sampleRate);
     playRegions (kit->releaseRegions[n],
+                 kit->releaseConditionRuns[n],
                  note,
                  velocity,
                  { releaseSequenceCounter[n], lastRandomReleaseRegion[n] },
@@ -150,6 +164,7 @@ void Engine::controllerChange (int controller, int value)
 }
 
 bool Engine::playRegions (const std::vector<int>& regionList,
+                          const std::vector<ConditionRun>& runs,
                           int note,
                           int velocity,
                           ChoiceMemory memory,
@@ -157,7 +172,7 @@ bool Engine::playRegions (const std::vector<int>& regionList,
 {
     if (regionList.empty())
         return false;
-    const auto candidates = candidatesOf (regionList, velocity);
+    const auto candidates = candidatesOf (regionList, runs, velocity);
     if (candidates.size == 0)
         return false;
     const auto playing =
@@ -183,15 +198,17 @@ bool Engine::playRegions (const std::vector<int>& regionList,
     return true;
 }
 
-bool Engine::isCandidate (const Region& region, int velocity) const
+bool Engine::answers (const Region& region, int velocity) const
 {
-    if (velocity < region.loVel || velocity > region.hiVel)
-        return false;
-    if (region.swLast >= 0 && region.swLast != keyswitch)
-        return false;
-    const auto* first = kit->controllerRanges.data() + region.firstCondition;
+    return velocity >= region.loVel && velocity <= region.hiVel
+        && (region.swLast < 0 || region.swLast == keyswitch);
+}
+
+bool Engine::conditionsHold (const ConditionRun& run) const
+{
+    const auto* first = kit->controllerRanges.data() + run.firstCondition;
     return std::all_of (first,
-                        first + region.numConditions,
+                        first + run.numConditions,
                         [this] (const ControllerRange& range)
                         {
                             const float value = controllers[static_cast<size_t> (range.controller)];
@@ -199,16 +216,35 @@ bool Engine::isCandidate (const Region& region, int velocity) const
                         });
 }
 
-Engine::RegionList Engine::candidatesOf (const std::vector<int>& regionList, int velocity) const
+/** The first maxCandidates regions of the list that answer the velocity, the keyswitch and
+    the controllers. Runs whose conditions fail are skipped whole, and the search ends after
+    maxSearchSteps regions and conditions, whatever the kit holds. */
+Engine::RegionList Engine::candidatesOf (const std::vector<int>& regionList,
+                                         const std::vector<ConditionRun>& runs,
+                                         int velocity) const
 {
     RegionList candidates;
-    for (const int index : regionList)
+    int stepsLeft = maxSearchSteps;
+    size_t position = 0;
+    for (const auto& run : runs)
     {
-        if (isCandidate (kit->regions[static_cast<size_t> (index)], velocity))
+        const auto end = static_cast<size_t> (run.end);
+        stepsLeft -= run.numConditions + 1;
+        if (stepsLeft < 0)
+            break;
+        if (! conditionsHold (run))
         {
+            position = end;
+            continue;
+        }
+        for (; position < end && stepsLeft > 0; ++position, --stepsLeft)
+        {
+            const int index = regionList[position];
+            if (! answers (kit->regions[static_cast<size_t> (index)], velocity))
+                continue;
             candidates.add (index);
             if (candidates.size == maxCandidates)
-                break;
+                return candidates;
         }
     }
     return candidates;
@@ -329,7 +365,11 @@ Engine::PlayingVoices Engine::playingVoices (Belongs belongs)
 template <typename Belongs>
 void Engine::keepFewerThan (int limit, Belongs belongs)
 {
-    for (auto playing = playingVoices (belongs); playing.count >= limit; playing = playingVoices (belongs))
+    // Each round fades another voice, so the pool's size bounds the rounds even if a fade
+    // did not take.
+    auto playing = playingVoices (belongs);
+    for (int round = 0; round < numVoices && playing.count >= limit;
+         ++round, playing = playingVoices (belongs))
         fadeVoice (*playing.oldest, fadeStep (sampleRate, chokeSeconds (*playing.oldest->region)));
 }
 
@@ -411,7 +451,10 @@ void Engine::startVoice (Voice& voice, int regionIndex, const Hit& hit)
     const int64_t lastStart = std::max<int64_t> (0, sample.buffer.getNumSamples() - minimumFrames);
     voice.position = static_cast<double> (std::clamp<int64_t> (region.offset, 0, lastStart));
 
-    const float levelDb = region.volumeDb + modulation.volumeDb - region.rtDecay * hit.secondsHeld;
+    const float levelDb =
+        std::clamp (region.volumeDb + modulation.volumeDb - region.rtDecay * hit.secondsHeld,
+                    quietestLevelDb,
+                    loudestLevelDb);
     const float gain = velocityGain (region, hit.velocity) * modulation.amplitude
         * decibelsToGain (levelDb + hit.gainJitterDb);
     const float regionPan = std::clamp (region.pan + modulation.pan, -100.0f, 100.0f);

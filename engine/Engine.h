@@ -22,6 +22,9 @@ public:
     static constexpr int numVoices = 128;
     static constexpr int maxCandidates = 64;
     static constexpr int numControllers = 128;
+    /** The regions and conditions one note-on may test at most: far more than a real kit has
+        on a note, and still cheap next to a block. */
+    static constexpr int maxSearchSteps = 1 << 15;
 
     struct Voice
     {
@@ -137,12 +140,16 @@ private:
 
     float nextRandom();
     bool playRegions (const std::vector<int>& regionList,
+                      const std::vector<ConditionRun>& runs,
                       int note,
                       int velocity,
                       ChoiceMemory memory,
                       float secondsHeld);
-    bool isCandidate (const Region& region, int velocity) const;
-    RegionList candidatesOf (const std::vector<int>& regionList, int velocity) const;
+    bool answers (const Region& region, int velocity) const;
+    bool conditionsHold (const ConditionRun& run) const;
+    RegionList candidatesOf (const std::vector<int>& regionList,
+                             const std::vector<ConditionRun>& runs,
+                             int velocity) const;
     RegionList rotateSequence (uint32_t& counter, const RegionList& candidates);
     RegionList regionsToPlay (int& lastRandom, const RegionList& candidates);
     int chooseRandomRegion (int& last, const RegionList& randomRegions);

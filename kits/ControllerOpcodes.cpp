@@ -45,20 +45,26 @@ struct ModulationOpcode
 {
     const char* prefix;
     ModulationTarget target;
+    float lowest; // the depth's range: beyond it a voice's gain or pan runs to infinity or NaN
+    float highest;
 };
 
+constexpr float panDepth = 200.0f;
+constexpr float amplitudeDepth = 100.0f;
+constexpr float pitchDepth = 9600.0f;
+
 // Spellings of one target name the same thing; the _onccN spelling comes later in name order
-// and wins.
+// and wins. The depths' ranges are those of the SFZ format.
 const ModulationOpcode modulationOpcodes[] = {
-    { "pan_oncc", ModulationTarget::pan },
-    { "pan_cc", ModulationTarget::pan },
-    { "volume_oncc", ModulationTarget::volume },
-    { "volume_cc", ModulationTarget::volume },
-    { "amplitude_oncc", ModulationTarget::amplitude },
-    { "amplitude_cc", ModulationTarget::amplitude },
-    { "tune_oncc", ModulationTarget::pitch },
-    { "pitch_oncc", ModulationTarget::pitch },
-    { "tune_cc", ModulationTarget::pitch },
+    { "pan_oncc", ModulationTarget::pan, -panDepth, panDepth },
+    { "pan_cc", ModulationTarget::pan, -panDepth, panDepth },
+    { "volume_oncc", ModulationTarget::volume, quietestLevelDb, loudestLevelDb },
+    { "volume_cc", ModulationTarget::volume, quietestLevelDb, loudestLevelDb },
+    { "amplitude_oncc", ModulationTarget::amplitude, -amplitudeDepth, amplitudeDepth },
+    { "amplitude_cc", ModulationTarget::amplitude, -amplitudeDepth, amplitudeDepth },
+    { "tune_oncc", ModulationTarget::pitch, -pitchDepth, pitchDepth },
+    { "pitch_oncc", ModulationTarget::pitch, -pitchDepth, pitchDepth },
+    { "tune_cc", ModulationTarget::pitch, -pitchDepth, pitchDepth },
 };
 
 struct DefaultOpcode
@@ -121,7 +127,7 @@ void ControllerOpcodes::readConditions (const OpcodeTable& opcodes, Region& regi
     std::map<int, ControllerRange> ranges;
     for (const auto& [name, value] : opcodes)
     {
-        if (! endsInDigit (name))
+        if (! endsInDigit (name) || value.isEmpty())
             continue;
         for (const auto& opcode : conditionOpcodes)
             if (const auto controller = numberAfter (name, opcode.prefix))
@@ -143,11 +149,12 @@ void ControllerOpcodes::readModulations (const OpcodeTable& opcodes, Region& reg
     std::map<std::pair<int, ModulationTarget>, float> depths;
     for (const auto& [name, value] : opcodes)
     {
-        if (! endsInDigit (name))
+        if (! endsInDigit (name) || value.isEmpty())
             continue;
         for (const auto& opcode : modulationOpcodes)
             if (const auto controller = numberAfter (name, opcode.prefix))
-                depths[{ *controller, opcode.target }] = parseSfzNumber (value);
+                depths[{ *controller, opcode.target }] =
+                    std::clamp (parseSfzNumber (value), opcode.lowest, opcode.highest);
     }
     if (depths.empty())
         return;
@@ -163,7 +170,8 @@ void ControllerOpcodes::readVelocityCurve (const OpcodeTable& opcodes, Region& r
     for (auto it = opcodes.lower_bound (velocityCurvePrefix);
          it != opcodes.end() && it->first.startsWith (velocityCurvePrefix);
          ++it)
-        if (const auto velocity = numberAfter (it->first, velocityCurvePrefix))
+        if (const auto velocity = numberAfter (it->first, velocityCurvePrefix);
+            velocity && it->second.isNotEmpty())
             points[*velocity] = std::clamp (parseSfzNumber (it->second), 0.0f, 1.0f);
     if (points.empty())
         return;
@@ -180,7 +188,8 @@ void ControllerOpcodes::readHeaders (const OpcodeTable& opcodes)
         for (auto it = opcodes.lower_bound (opcode.prefix);
              it != opcodes.end() && it->first.startsWith (opcode.prefix);
              ++it)
-            if (const auto controller = numberAfter (it->first, opcode.prefix))
+            if (const auto controller = numberAfter (it->first, opcode.prefix);
+                controller && it->second.isNotEmpty())
                 kit.controllerDefaults[static_cast<size_t> (*controller)] =
                     std::clamp (parseSfzNumber (it->second) * opcode.scale, 0.0f, 1.0f);
 

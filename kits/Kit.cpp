@@ -2,8 +2,37 @@
 
 #include "kits/RegionFields.h"
 
+#include <algorithm>
+
 namespace drums
 {
+namespace
+{
+bool sameConditions (const Kit& kit, const Region& a, const Region& b)
+{
+    const auto* ranges = kit.controllerRanges.data();
+    return std::equal (ranges + a.firstCondition,
+                       ranges + a.firstCondition + a.numConditions,
+                       ranges + b.firstCondition,
+                       ranges + b.firstCondition + b.numConditions,
+                       [] (const ControllerRange& x, const ControllerRange& y)
+                       { return x.controller == y.controller && x.lo == y.lo && x.hi == y.hi; });
+}
+
+std::vector<ConditionRun> conditionRuns (const Kit& kit, const std::vector<int>& regionList)
+{
+    std::vector<ConditionRun> runs;
+    for (size_t i = 0; i < regionList.size(); ++i)
+    {
+        const auto& region = kit.regions[static_cast<size_t> (regionList[i])];
+        if (i == 0 || ! sameConditions (kit, kit.regions[static_cast<size_t> (regionList[i - 1])], region))
+            runs.push_back ({ 0, region.firstCondition, region.numConditions });
+        runs.back().end = static_cast<int32_t> (i + 1);
+    }
+    return runs;
+}
+} // namespace
+
 Region::Region()
 {
     for (const auto& field : regionFields)
@@ -33,6 +62,11 @@ void buildNoteTables (Kit& kit)
             kit.noteRegions[n].push_back (static_cast<int> (index));
             kit.mappedNotes.set (n);
         }
+    }
+    for (size_t n = 0; n < kit.noteRegions.size(); ++n)
+    {
+        kit.noteConditionRuns[n] = conditionRuns (kit, kit.noteRegions[n]);
+        kit.releaseConditionRuns[n] = conditionRuns (kit, kit.releaseRegions[n]);
     }
 }
 } // namespace drums

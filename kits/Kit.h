@@ -35,6 +35,16 @@ struct ControllerRange
     float hi = 1.0f;
 };
 
+/** A stretch of a note's region list whose regions have the same controller conditions, as
+    regions that inherit them from one header do: a note-on tests them once for the whole
+    stretch and skips it when they fail. */
+struct ConditionRun
+{
+    int32_t end = 0; // the list position after the run's last region
+    int32_t firstCondition = 0; // the conditions of each of its regions, into Kit::controllerRanges
+    int32_t numConditions = 0;
+};
+
 /** What a controller moves at note-on. */
 enum class ModulationTarget : int32_t
 {
@@ -60,6 +70,15 @@ enum class OffMode : int32_t
     normal, // the region's release, however long; 6 ms without one
     time // offTime
 };
+
+/** The range of a region's level in dB, whatever adds to it: beyond it a gain turns into
+    infinity and then NaN in the voice's gain glide. */
+constexpr float quietestLevelDb = -144.0f;
+constexpr float loudestLevelDb = 48.0f;
+
+/** The longest fade of a choked voice (ampeg_release, off_time): no voice plays much longer
+    than the thirty seconds a sample keeps after its start. */
+constexpr float longestFadeSeconds = 30.0f;
 
 /** Gain for each velocity 0 to 127, from a region's velocity curve points. */
 using VelocityCurve = std::array<float, 128>;
@@ -149,6 +168,9 @@ struct Kit
     std::array<float, 128> controllerDefaults{};
     /** For each note, the regions that play on its note-off, in ascending order. */
     std::array<std::vector<int>, 128> releaseRegions;
+    /** noteRegions and releaseRegions cut into runs of regions with the same conditions. */
+    std::array<std::vector<ConditionRun>, 128> noteConditionRuns;
+    std::array<std::vector<ConditionRun>, 128> releaseConditionRuns;
     /** The keys that switch between a kit's variants (sw_lokey to sw_hikey, and every
         sw_last); the last one pressed selects the regions whose swLast it is. */
     std::bitset<128> keyswitches;
@@ -162,6 +184,7 @@ struct Kit
 bool isMapped (const Kit* kit, int note);
 
 /** Fills noteRegions, releaseRegions and mappedNotes from regions: every region that sounds
-    on note-on (on note-off) is listed, in ascending order, under each note of its key range. */
+    on note-on (on note-off) is listed, in ascending order, under each note of its key range;
+    and the condition runs of each list. */
 void buildNoteTables (Kit& kit);
 } // namespace drums

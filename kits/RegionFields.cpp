@@ -10,14 +10,23 @@ namespace drums
 {
 namespace
 {
+/** The number as parseSfzNumber reads it, in double precision, so that frame numbers above
+    2^24 stay exact; "nan" reads as a number but means none, 0. */
+double readDouble (const juce::String& text)
+{
+    const auto bounded = withBoundedExponents (text.toStdString());
+    juce::CharPointer_UTF8 characters (bounded.c_str());
+    const double parsed = juce::CharacterFunctions::readDoubleValue (characters);
+    return std::isnan (parsed) ? 0.0 : parsed;
+}
+
 /** Truncates toward zero, clamping first: a cast of an out-of-range value is undefined. */
 template <typename Integer>
-Integer truncateClamped (float value)
+Integer truncateClamped (double v)
 {
     constexpr auto lowest = static_cast<double> (std::numeric_limits<Integer>::lowest());
-    // The largest double below the type's maximum plus one; exact for both int32 and int64.
+    // The type's maximum plus one, a power of two; exact for both int32 and int64.
     constexpr auto highest = static_cast<double> (std::numeric_limits<Integer>::max() / 2 + 1) * 2.0;
-    const auto v = static_cast<double> (value);
     if (std::isnan (v))
         return 0;
     if (v <= lowest)
@@ -50,20 +59,16 @@ Value valueFrom (OpcodeReading reading, const juce::String& text, [[maybe_unused
         return reading == OpcodeReading::percent ? parseSfzNumber (text) / 100.0f : parseSfzNumber (text);
     else if constexpr (std::is_same_v<Value, int32_t>)
         return reading == OpcodeReading::note ? parseSfzNote (text, present)
-                                              : truncateClamped<Value> (parseSfzNumber (text));
+                                              : truncateClamped<Value> (readDouble (text));
     else
-        return truncateClamped<Value> (parseSfzNumber (text));
+        return truncateClamped<Value> (readDouble (text));
 }
 } // namespace
 
 float parseSfzNumber (const juce::String& text)
 {
-    const auto bounded = withBoundedExponents (text.toStdString());
-    juce::CharPointer_UTF8 characters (bounded.c_str());
-    const double parsed = juce::CharacterFunctions::readDoubleValue (characters);
-    // "nan" reads as a number but means none; beyond the float range is infinite.
-    if (std::isnan (parsed))
-        return 0.0f;
+    const double parsed = readDouble (text);
+    // Beyond the float range is infinite.
     if (std::abs (parsed) > static_cast<double> (std::numeric_limits<float>::max()))
         return parsed > 0.0 ? std::numeric_limits<float>::infinity()
                             : -std::numeric_limits<float>::infinity();

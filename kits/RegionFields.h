@@ -126,15 +126,14 @@ inline constexpr RegionField regionFields[] = {
     numberField ("seq_position", "seqPosition", &Region::seqPosition, 1, 1),
     numberField ("group", "group", &Region::group, 0),
     numberField ("off_by", "offBy", &Region::offBy, 0),
-    // Beyond this a level turns into infinity and then NaN in the voice's gain glide.
-    numberField ("volume", "volumeDb", &Region::volumeDb, 0.0f, -144.0f, 48.0f),
+    numberField ("volume", "volumeDb", &Region::volumeDb, 0.0f, quietestLevelDb, loudestLevelDb),
     numberField ("pan", "pan", &Region::pan, 0.0f, -100.0f, 100.0f),
     numberField ("tune", "tuneCents", &Region::tuneCents, 0.0f),
     numberField ("transpose", "transpose", &Region::transpose, 0.0f),
     noteField ("pitch_keycenter", "keyCenter", &Region::keyCenter, 0),
     numberField ("pitch_keytrack", "keyTrack", &Region::keyTrack, 100.0f),
     percentField ("amp_veltrack", "velTrack", &Region::velTrack, 1.0f, 0.0f, 1.0f),
-    numberField ("ampeg_release", "releaseSeconds", &Region::releaseSeconds, 0.0f),
+    numberField ("ampeg_release", "releaseSeconds", &Region::releaseSeconds, 0.0f, 0.0f, longestFadeSeconds),
     numberField ("offset", "offset", &Region::offset, 0),
     attackTriggerField ("trigger", "onAttack", &Region::onAttack),
     numberField ("end", "end", &Region::end, -1, -1),
@@ -143,8 +142,7 @@ inline constexpr RegionField regionFields[] = {
     noteField ("sw_last", "swLast", &Region::swLast, -1),
     percentField ("amplitude", "amplitude", &Region::amplitude, 1.0f, 0.0f, 1.0f),
     offModeField ("off_mode", "offMode", &Region::offMode),
-    // No voice plays much longer than the thirty seconds a sample keeps after its start.
-    numberField ("off_time", "offTime", &Region::offTime, 0.006f, 0.0f, 30.0f),
+    numberField ("off_time", "offTime", &Region::offTime, 0.006f, 0.0f, longestFadeSeconds),
     numberField ("note_polyphony", "notePolyphony", &Region::notePolyphony, 0, 0, 128),
     numberField ("polyphony", "polyphony", &Region::polyphony, 0, 0, 128),
 };

@@ -5,6 +5,7 @@
 #include "processor/RoomImpulse.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -21,6 +22,21 @@ float softClip (float y)
     if (std::isnan (y))
         return 0.0f;
     return std::copysign (clipThreshold + clipRange * std::tanh ((magnitude - clipThreshold) / clipRange), y);
+}
+
+/** Silences every sample that is NaN or infinite, whatever a voice did to make it: the room
+    would spread it over its whole tail (with the room off too, as 0 × NaN is NaN), and the
+    clipper would turn all that into silence. */
+void silenceNonFinite (juce::AudioBuffer<float>& buffer)
+{
+    constexpr float largest = std::numeric_limits<float>::max();
+    const int numSamples = buffer.getNumSamples();
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+    {
+        float* samples = buffer.getWritePointer (c);
+        for (int i = 0; i < numSamples; ++i)
+            samples[i] = std::abs (samples[i]) <= largest ? samples[i] : 0.0f;
+    }
 }
 } // namespace
 
@@ -77,6 +93,7 @@ void TrumbelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     updateParameters();
     keyboardState.processNextMidiBuffer (midiMessages, 0, buffer.getNumSamples(), true);
     playEvents (buffer, midiMessages);
+    silenceNonFinite (buffer);
     if (roomReady && buffer.getNumChannels() > 0)
         addRoom (buffer);
     applyMasterGain (buffer);

@@ -1,6 +1,7 @@
 #include "AllocationCounter.h"
 #include "JuceAssertions.h"
 #include "ProcessorFixture.h"
+#include "processor/RoomImpulse.h"
 #include "testsupport/MemoryKits.h"
 
 #include <cmath>
@@ -51,6 +52,37 @@ int firstSoundingSample (const juce::AudioBuffer<float>& buffer)
         if (buffer.getSample (0, i) != 0.0f)
             return i;
     return -1;
+}
+
+/** A block of 256 frames, checked for NaN and infinity. */
+juce::AudioBuffer<float> renderFinite (TrumbelProcessor& processor, juce::MidiBuffer midi = {})
+{
+    juce::AudioBuffer<float> output (2, 256);
+    processor.processBlock (output, midi);
+    for (int c = 0; c < output.getNumChannels(); ++c)
+        for (int i = 0; i < output.getNumSamples(); ++i)
+            EXPECT_TRUE (std::isfinite (output.getSample (c, i))) << "channel " << c << " sample " << i;
+    return output;
+}
+
+/** Plays the snare once after controller 1 takes the value, and the kick 1024 frames later,
+    when the snare's 480 frames have long ended; answers the block that starts with the kick.
+    The room's impulse has taken over first: the convolution's placeholder would forget at once
+    what the room's tail keeps for seconds. */
+juce::AudioBuffer<float> kickAfterSnare (TrumbelProcessor& processor, int controllerValue)
+{
+    for (int i = 0; i < 10000 && processor.convolution.getCurrentIRSize() != roomImpulseLength (48000.0); ++i)
+    {
+        juce::Thread::sleep (1);
+        renderFinite (processor);
+    }
+    EXPECT_EQ (processor.convolution.getCurrentIRSize(), roomImpulseLength (48000.0));
+    renderFinite (processor,
+                  midiOf ({ { juce::MidiMessage::controllerEvent (1, 1, controllerValue), 0 },
+                            { juce::MidiMessage::noteOn (1, snare, uint8_t (127)), 0 } }));
+    for (int block = 1; block < 4; ++block)
+        renderFinite (processor);
+    return renderFinite (processor, midiOf ({ { juce::MidiMessage::noteOn (1, 36, uint8_t (127)), 0 } }));
 }
 } // namespace
 
@@ -301,6 +333,60 @@ TEST_F (ProcessorTest, OutputStaysFiniteWhateverTheSamplesAndLevels)
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < 256; ++i)
                 ASSERT_TRUE (std::isfinite (output.getSample (c, i))) << "block " << block << " sample " << i;
+    }
+}
+
+// A controller depth far beyond its range once gave the snare an infinite or NaN gain; the
+// NaN then reached the room (with the room off, too) and the clipper silenced the kick after it.
+TEST_F (ProcessorTest, RunawayControllerDepthsLeaveTheKickAfterThemAlone)
+{
+    const std::pair<const char*, int> cases[] = {
+        { "amplitude_oncc1=1e39", 0 }, { "amplitude_oncc1=-1e39", 127 }, { "pan_oncc1=1e39", 0 },
+        { "pan_oncc1=-1e39", 127 },    { "volume_oncc1=800", 127 },      { "volume_oncc1=100", 127 },
+        { "volume_oncc1=-1e39", 127 }, { "tune_oncc1=1e39", 127 },       { "pitch_oncc1=1e39", 127 },
+    };
+    testsupport::writeConstantSample (folder.file ("kit/kick.wav"), 0.25f, 4800);
+    testsupport::writeConstantSample (folder.file ("kit/snare.wav"), 0.5f, 480);
+    for (const auto& [opcode, controllerValue] : cases)
+    {
+        SCOPED_TRACE (opcode);
+        drums::KitInfo kit;
+        kit.id = kit.name = "kit";
+        kit.sfzFile = folder.write (
+            "kit/kit.sfz",
+            juce::String ("<region> key=36 sample=kick.wav\n<region> key=38 sample=snare.wav ") + opcode);
+        auto processor = playing (kit, 256);
+        const auto output = kickAfterSnare (*processor, controllerValue);
+        EXPECT_NEAR (output.getSample (0, 0), 0.25f, 1e-6f);
+        EXPECT_NEAR (output.getSample (1, 255), 0.25f, 1e-6f);
+    }
+}
+
+// Whatever a voice gives, even with the depths unclamped as no loaded kit has them, no NaN or
+// infinity reaches the room or the output.
+TEST_F (ProcessorTest, NoVoiceCanPoisonTheRoom)
+{
+    for (const float room : { 0.0f, 1.0f })
+    {
+        SCOPED_TRACE (room);
+        testsupport::KitBuilder builder;
+        builder.addRegion (
+            testsupport::regionOn (36, builder.addMono (testsupport::constant (4800, 0.25f), 48000.0)));
+        auto poisoned =
+            testsupport::regionOn (snare, builder.addMono (testsupport::constant (480, 0.5f), 48000.0));
+        poisoned.firstModulation = 0;
+        poisoned.numModulations = 1;
+        builder.contents().controllerModulations.push_back (
+            { 1, drums::ModulationTarget::amplitude, std::numeric_limits<float>::infinity() });
+        builder.addRegion (poisoned);
+        auto processor = playing (builder.build(), 256);
+        setParameter (*processor, "room", room);
+        const auto output = kickAfterSnare (*processor, 0);
+        if (room == 0.0f)
+        {
+            EXPECT_NEAR (output.getSample (0, 0), 0.25f, 1e-6f);
+        }
+        EXPECT_GT (output.getSample (0, 0), 0.2f);
     }
 }
 

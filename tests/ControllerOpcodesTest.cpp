@@ -135,6 +135,22 @@ TEST (ControllerOpcodes, EachFamilyIsReadIntoTheKit)
                                                                        { 5, Target::amplitude, 80.0f },
                                                                        { 7, Target::volume, -20.0f } }));
           } },
+        { "depths beyond the format's ranges are clamped to them",
+          "<region> key=36 sample=a.wav amplitude_oncc1=1e39 pan_oncc2=1e39 pan_cc3=-1e39 volume_oncc4=800 "
+          "volume_oncc5=-1e39 tune_oncc6=1e39 pitch_oncc7=-1e39 amplitude_cc8=-150 volume_oncc9=inf",
+          [] (const Kit& kit)
+          {
+              EXPECT_EQ (modulationsOf (kit, 0),
+                         (std::vector<std::tuple<int, Target, float>>{ { 1, Target::amplitude, 100.0f },
+                                                                       { 2, Target::pan, 200.0f },
+                                                                       { 3, Target::pan, -200.0f },
+                                                                       { 4, Target::volume, 48.0f },
+                                                                       { 5, Target::volume, -144.0f },
+                                                                       { 6, Target::pitch, 9600.0f },
+                                                                       { 7, Target::pitch, -9600.0f },
+                                                                       { 8, Target::amplitude, -100.0f },
+                                                                       { 9, Target::volume, 48.0f } }));
+          } },
         { "a velocity curve runs from silence to full gain through its points; equal curves are shared",
           "<region> key=36 sample=a.wav amp_velcurve_64=0.8 <region> key=37 sample=a.wav amp_velcurve_64=0.8 "
           "<region> key=38 sample=a.wav amp_velcurve_0=0.2 amp_velcurve_100=0.5 amp_velcurve_127=0.6 "
@@ -223,6 +239,43 @@ TEST (ControllerOpcodes, EachFamilyIsReadIntoTheKit)
         const auto kit = testsupport::loadKitFile (folder.write ("kit.sfz", c.sfz), error);
         ASSERT_NE (kit, nullptr) << error;
         c.check (*kit);
+    }
+}
+
+// An opcode written without a value keeps its default, as every region opcode does: no
+// gate, no modulation, no curve point and no change of a controller's default.
+TEST (ControllerOpcodes, AnEmptyValueKeepsTheDefault)
+{
+    // After a group that plays note 36; the last one inherits a bound it empties.
+    const char* const texts[] = {
+        "<region> hicc1=",          "<region> locc1=",           "<region> hihdcc1=",
+        "<region> lohdcc1=",        "<region> pan_oncc1=",       "<region> pan_cc1=",
+        "<region> volume_oncc1=",   "<region> volume_cc1=",      "<region> amplitude_oncc1=",
+        "<region> amplitude_cc1=",  "<region> tune_oncc1=",      "<region> pitch_oncc1=",
+        "<region> tune_cc1=",       "<region> amp_velcurve_64=", "<region> set_cc1=",
+        "<region> set_hdcc1=",      "<region> sw_lokey=",        "<region> sw_default=",
+        "hicc1=64 <region> hicc1=",
+    };
+    testsupport::TempFolder folder;
+    testsupport::writeAudio (folder.file ("a.wav"), 1, 100);
+    for (const auto* text : texts)
+    {
+        SCOPED_TRACE (text);
+        juce::String error;
+        const auto kit = testsupport::loadKitFile (
+            folder.write ("kit.sfz",
+                          juce::String ("<control> set_cc1=64 <group> key=36 sample=a.wav ") + text),
+            error);
+        ASSERT_NE (kit, nullptr) << error;
+        for (const auto& region : kit->regions)
+        {
+            EXPECT_EQ (region.numConditions, 0);
+            EXPECT_EQ (region.numModulations, 0);
+            EXPECT_EQ (region.velocityCurve, -1);
+        }
+        EXPECT_EQ (kit->controllerDefaults[1], cc (64));
+        EXPECT_TRUE (kit->keyswitches.none());
+        EXPECT_EQ (kit->defaultKeyswitch, -1);
     }
 }
 

@@ -211,3 +211,39 @@ TEST_F (EngineTest, AtMost64CandidatesPlay)
     ASSERT_EQ (regions.size(), 64u);
     EXPECT_EQ (regions.back(), 63);
 }
+
+// Regions that inherit one set of controller conditions are tested as one: when the set
+// fails, the note-on skips them all and still finds the region after them. Regions it must
+// test one by one it searches only so far, whatever the kit holds.
+TEST_F (EngineTest, ANoteOnSkipsRegionsWhoseSharedConditionsFailAndSearchesOnlySoFar)
+{
+    constexpr int manyRegions = drums::Engine::maxSearchSteps + 100;
+    const struct
+    {
+        const char* name;
+        bool gated; // by controller 101, which is off; else outside the velocity
+        bool lastPlays;
+    } cases[] = {
+        { "regions gated alike are skipped at once", true, true },
+        { "regions tested one by one end the search", false, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        KitBuilder builder;
+        const int sample = builder.addMono (constant (1000, 0.5f));
+        auto& contents = builder.contents();
+        contents.controllerRanges.push_back ({ 101, 1.0f / 127.0f, 1.0f });
+        auto shutOut = regionOn (snare, sample);
+        if (c.gated)
+            shutOut.numConditions = 1;
+        else
+            shutOut.hiVel = 1;
+        contents.regions.assign (manyRegions, shutOut);
+        const int last = builder.addRegion (regionOn (snare, sample));
+        play (builder.build());
+
+        engine.noteOn (snare, 100);
+        EXPECT_EQ (playingRegions(), c.lastPlays ? std::vector<int>{ last } : std::vector<int>{});
+    }
+}

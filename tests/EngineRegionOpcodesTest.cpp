@@ -109,6 +109,7 @@ void addPedal (KitBuilder& builder, bool silence)
 }
 
 const float minus2Db = std::pow (10.0f, -2.0f / 20.0f);
+const float loudest = std::pow (10.0f, drums::loudestLevelDb / 20.0f);
 
 const Case cases[] = {
     { "a controller's default from the kit selects the gated region",
@@ -259,6 +260,32 @@ const Case cases[] = {
       },
       { { 0, Event::noteOn, snare } },
       { { 19, 0.5f, 0.5f }, { 20, 0.0f, 0.0f } } },
+    { "an end at the last frame or beyond plays the whole sample, however far",
+      [] (KitBuilder& b)
+      {
+          const int64_t ends[] = { shortFrames - 1, shortFrames, INT64_MAX - 1, INT64_MAX };
+          for (size_t i = 0; i < std::size (ends); ++i)
+          {
+              auto region = regionPlaying (b, snare + static_cast<int> (i), 0.125f);
+              region.end = ends[i];
+              b.addRegion (region);
+          }
+      },
+      { { 0, Event::noteOn, snare },
+        { 0, Event::noteOn, snare + 1 },
+        { 0, Event::noteOn, snare + 2 },
+        { 0, Event::noteOn, snare + 3 } },
+      { { shortFrames - 1, 0.5f, 0.5f }, { shortFrames, 0.0f, 0.0f } } },
+    { "a level with its controllers stays within the range of the volume opcode",
+      [] (KitBuilder& b)
+      {
+          auto loud = regionPlaying (b, snare, 0.001f);
+          loud.volumeDb = 48.0f;
+          addModulation (b, loud, 7, drums::ModulationTarget::volume, 48.0f);
+          b.addRegion (loud);
+      },
+      { { 0, Event::controller, 7, 127 }, { 0, Event::noteOn, snare } },
+      { { 10, 0.001f * loudest, 0.001f * loudest } } },
 };
 
 class EngineRegionOpcodes : public EngineTest

@@ -1,4 +1,5 @@
 #include "EngineFixture.h"
+#include "TimeLimit.h"
 
 #include <climits>
 #include <cmath>
@@ -327,4 +328,68 @@ TEST_F (EngineTest, AbsurdPitchesNeverHoldAVoice)
         for (int i = 0; i < 64; ++i)
             ASSERT_TRUE (std::isfinite (output.getSample (0, i))) << i;
     }
+}
+
+// A fade time beyond any sense gives a fade step of 0, a denormal (which the audio thread
+// flushes to 0) or NaN; the voice limits must still end and fade the earlier voice.
+TEST (EngineVoiceLimits, EndAndFadeWhateverTheFadeTimes)
+{
+    constexpr float infinity = std::numeric_limits<float>::infinity();
+    const float times[] = {
+        1e34f,     infinity, std::numeric_limits<float>::quiet_NaN(), 0.0f, -1.0f,
+        -infinity, 1e-40f,   std::numeric_limits<float>::max(),
+    };
+    const struct
+    {
+        const char* name;
+        drums::OffMode mode;
+        int notePolyphony;
+        int polyphony;
+        int group;
+    } limits[] = {
+        { "note_polyphony, off_mode normal", drums::OffMode::normal, 1, 0, 0 },
+        { "note_polyphony, off_mode time", drums::OffMode::time, 1, 0, 0 },
+        { "note_polyphony, standard fade", drums::OffMode::standard, 1, 0, 0 },
+        { "polyphony of a group, off_mode normal", drums::OffMode::normal, 0, 1, 1 },
+        { "polyphony of a group, off_mode time", drums::OffMode::time, 0, 1, 1 },
+        { "polyphony of a region, off_mode normal", drums::OffMode::normal, 0, 1, 0 },
+    };
+    for (const auto& limit : limits)
+        for (const float seconds : times)
+        {
+            SCOPED_TRACE (::testing::Message() << limit.name << ", " << seconds << " s");
+            KitBuilder builder;
+            auto region = regionOn (snare, builder.addMono (constant (30000, 0.5f)));
+            region.offMode = limit.mode;
+            region.releaseSeconds = region.offTime = seconds;
+            region.notePolyphony = limit.notePolyphony;
+            region.polyphony = limit.polyphony;
+            region.group = limit.group;
+            builder.addRegion (region);
+            // Shared with the call, which a hang leaves running.
+            const std::shared_ptr<drums::Kit> kit = builder.build();
+            const auto engine = std::make_shared<drums::Engine>();
+            engine->useKit (kit.get());
+            engine->prepare (rate);
+
+            const auto releaseSteps = finishedWithin (std::chrono::seconds (5),
+                                                      [engine, kit]
+                                                      {
+                                                          const juce::ScopedNoDenormals noDenormals;
+                                                          juce::AudioBuffer<float> buffer (2, 64);
+                                                          engine->noteOn (snare, 100);
+                                                          engine->render (buffer, 0, 64);
+                                                          engine->noteOn (snare, 100);
+                                                          std::vector<float> steps;
+                                                          for (const auto& voice : engine->voices)
+                                                              if (voice.active)
+                                                                  steps.push_back (voice.releaseStep);
+                                                          return steps;
+                                                      });
+            ASSERT_TRUE (releaseSteps.has_value()) << "the note-on did not end";
+            ASSERT_EQ (releaseSteps->size(), 2u);
+            EXPECT_GE (releaseSteps->front(), std::numeric_limits<float>::min()) << "the first voice fades";
+            EXPECT_LE (releaseSteps->front(), 1.0f);
+            EXPECT_EQ (releaseSteps->back(), 0.0f) << "the second voice plays";
+        }
 }
