@@ -4,26 +4,13 @@
 
 #include "OfflineRender.h"
 #include "testsupport/DiskKits.h"
+#include "testsupport/MidiFiles.h"
 
 #include <benchmark/benchmark.h>
 
 namespace
 {
 constexpr double sampleRate = 48000.0;
-
-juce::File writeMidi (const testsupport::TempFolder& folder,
-                      const juce::MidiMessageSequence& track,
-                      int ticksPerQuarter)
-{
-    juce::MidiFile midi;
-    midi.setTicksPerQuarterNote (ticksPerQuarter);
-    midi.addTrack (track);
-    const auto file = folder.file ("case.mid");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    midi.writeTo (out);
-    return file;
-}
 
 void renderFile (benchmark::State& state,
                  const std::function<juce::File (const testsupport::TempFolder&)>& write,
@@ -58,7 +45,7 @@ void eventsAtOneTick (benchmark::State& state)
                 track.addEvent (
                     juce::MidiMessage::noteOn (10, 35 + static_cast<int> (i % 47), juce::uint8 (100)),
                     0.0);
-            return writeMidi (folder, track, 480);
+            return testsupport::writeMidiFile (folder.file ("case.mid"), { track });
         },
         8192);
 }
@@ -76,7 +63,7 @@ void tempoChanges (benchmark::State& state)
                                 static_cast<double> (i));
             track.addEvent (juce::MidiMessage::noteOn (10, 38, juce::uint8 (100)),
                             static_cast<double> (state.range (0)));
-            return writeMidi (folder, track, 480);
+            return testsupport::writeMidiFile (folder.file ("case.mid"), { track });
         },
         8192);
 }
@@ -94,7 +81,7 @@ void controllerOnEverySample (benchmark::State& state)
             track.addEvent (juce::MidiMessage::tempoMetaEvent (1000), 0.0);
             for (int i = 0; i < 2 * static_cast<int> (sampleRate); ++i)
                 track.addEvent (juce::MidiMessage::controllerEvent (10, 1, i % 128), static_cast<double> (i));
-            return writeMidi (folder, track, 48);
+            return testsupport::writeMidiFile (folder.file ("case.mid"), { track }, 48);
         },
         static_cast<int> (state.range (0)));
 }

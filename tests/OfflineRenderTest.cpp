@@ -2,6 +2,7 @@
 #include "ProcessorFixture.h"
 #include "TimeLimit.h"
 #include "ToolProcess.h"
+#include "testsupport/MidiFiles.h"
 
 namespace
 {
@@ -15,14 +16,7 @@ juce::File writeMidi (const juce::File& file)
     first.addEvent (juce::MidiMessage::noteOn (10, 36, uint8_t (127)), 480);
     first.addEvent (juce::MidiMessage::noteOn (10, 38, uint8_t (127)), 1440);
     second.addEvent (juce::MidiMessage::noteOn (10, 36, uint8_t (127)), 240);
-    juce::MidiFile midi;
-    midi.setTicksPerQuarterNote (480);
-    midi.addTrack (first);
-    midi.addTrack (second);
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    midi.writeTo (out);
-    return file;
+    return testsupport::writeMidiFile (file, { first, second });
 }
 
 /** The whole render in one buffer, as long as the blocks handed over say. */

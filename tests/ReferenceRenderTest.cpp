@@ -1,6 +1,7 @@
 #include "DemoKit.h"
 #include "ToolProcess.h"
 #include "testsupport/AudioFiles.h"
+#include "testsupport/MidiFiles.h"
 #include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -25,12 +26,7 @@ juce::File writeGroove (const juce::File& file)
     for (const auto& hit : hits)
         track.addEvent (juce::MidiMessage::noteOn (10, hit.note, static_cast<uint8_t> (hit.velocity)),
                         hit.tick);
-    juce::MidiFile midi;
-    midi.setTicksPerQuarterNote (480);
-    midi.addTrack (track);
-    juce::FileOutputStream out (file);
-    midi.writeTo (out);
-    return file;
+    return testsupport::writeMidiFile (file, { track });
 }
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "ProcessorFixture.h"
 #include "ToolProcess.h"
+#include "testsupport/MidiFiles.h"
 
 #include <csignal>
 #include <functional>
@@ -16,13 +17,7 @@ juce::File writeNotes (const juce::File& file, std::initializer_list<double> sec
     juce::MidiMessageSequence track;
     for (const double time : seconds)
         track.addEvent (juce::MidiMessage::noteOn (10, 38, uint8_t (127)), time * 960.0);
-    juce::MidiFile midi;
-    midi.setTicksPerQuarterNote (480);
-    midi.addTrack (track);
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    midi.writeTo (out);
-    return file;
+    return testsupport::writeMidiFile (file, { track });
 }
 
 /** What a path is, without following links: its type and, for a file, its content; for a
