@@ -511,11 +511,18 @@ void Engine::useKit (const Kit* newKit)
 
 void Engine::render (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
 {
+    ChannelOutputs outputs{};
+    if (buffer.getNumChannels() >= 1)
+        outputs.fill ({ buffer.getWritePointer (0),
+                        buffer.getNumChannels() >= 2 ? buffer.getWritePointer (1) : nullptr });
+    render (outputs, startSample, numSamples);
+}
+
+void Engine::render (const ChannelOutputs& outputs, int startSample, int numSamples)
+{
     if (numSamples < 1)
         return;
     renderedFrames += static_cast<uint64_t> (numSamples);
-    if (buffer.getNumChannels() < 1)
-        return;
 
     std::array<GainPair, numChannels> targets;
     std::array<GainPair, numChannels> increments;
@@ -527,23 +534,30 @@ void Engine::render (juce::AudioBuffer<float>& buffer, int startSample, int numS
     }
 
     for (auto& voice : voices)
-        if (voice.active)
-            renderVoice (voice,
-                         buffer,
-                         startSample,
-                         numSamples,
-                         targets[static_cast<size_t> (voice.channel)],
-                         increments[static_cast<size_t> (voice.channel)]);
+    {
+        if (! voice.active)
+            continue;
+        const auto c = static_cast<size_t> (voice.channel);
+        const auto output = outputs[c];
+        if (output.left == nullptr)
+            advanceVoice (voice, numSamples);
+        else
+            renderVoice (
+                voice,
+                { output.left + startSample, output.right != nullptr ? output.right + startSample : nullptr },
+                numSamples,
+                targets[c],
+                increments[c]);
+    }
 
     channelGains = targets;
 }
 
 void Engine::renderVoice (Voice& voice,
-                          juce::AudioBuffer<float>& buffer,
-                          int startSample,
+                          ChannelOutput output,
                           int numSamples,
                           GainPair target,
-                          GainPair increment) const
+                          GainPair increment)
 {
     const auto& source = voice.sample->buffer;
     const bool stereoSample = source.getNumChannels() >= 2;
@@ -552,8 +566,8 @@ void Engine::renderVoice (Voice& voice,
     mix.sourceLeft = source.getReadPointer (stereoSample && voice.swapChannels ? 1 : 0);
     mix.sourceRight = source.getReadPointer (stereoSample && ! voice.swapChannels ? 1 : 0);
     mix.endPosition = endPosition (*voice.region, *voice.sample);
-    mix.outLeft = buffer.getWritePointer (0, startSample);
-    mix.outRight = buffer.getNumChannels() >= 2 ? buffer.getWritePointer (1, startSample) : nullptr;
+    mix.outLeft = output.left;
+    mix.outRight = output.right;
     mix.numSamples = numSamples;
     mix.position = voice.position;
     mix.step = voice.step;
@@ -566,5 +580,15 @@ void Engine::renderVoice (Voice& voice,
     voice.position = mix.position;
     voice.level = mix.level;
     voice.active = playing;
+}
+
+void Engine::advanceVoice (Voice& voice, int numSamples)
+{
+    for (int done = 0; done < numSamples && voice.active; done += unheardStretch)
+        renderVoice (voice,
+                     { unheard.data(), nullptr },
+                     std::min (unheardStretch, numSamples - done),
+                     {},
+                     {});
 }
 } // namespace drums

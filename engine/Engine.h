@@ -53,6 +53,16 @@ public:
 
     using GainPair = std::pair<float, float>; // left, right
 
+    /** Where a channel's voices are mixed, from the block's first sample: a left and a right
+        output (right null for one output channel), or no output at all, where the voices
+        play on unheard. */
+    struct ChannelOutput
+    {
+        float* left = nullptr;
+        float* right = nullptr;
+    };
+    using ChannelOutputs = std::array<ChannelOutput, numChannels>;
+
     Engine();
 
     /** Starts the voices of one hit; velocity is clamped to 1..127. A keyswitch note
@@ -68,6 +78,9 @@ public:
 
     /** Adds every active voice to buffer[startSample .. startSample + numSamples). */
     void render (juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
+
+    /** Adds every active voice to its channel's output, over the same samples. */
+    void render (const ChannelOutputs& outputs, int startSample, int numSamples);
 
     /** Silences every voice at once, without a fade. */
     void killAllVoices();
@@ -170,12 +183,13 @@ private:
     Modulation modulationOf (const Region& region) const;
     float velocityGain (const Region& region, int velocity) const;
     void startVoice (Voice& voice, int regionIndex, const Hit& hit);
-    void renderVoice (Voice& voice,
-                      juce::AudioBuffer<float>& buffer,
-                      int startSample,
-                      int numSamples,
-                      GainPair target,
-                      GainPair increment) const;
+    void
+        renderVoice (Voice& voice, ChannelOutput output, int numSamples, GainPair target, GainPair increment);
+    /** Plays a voice without output: its position, fade and end move on as if it were heard. */
+    void advanceVoice (Voice& voice, int numSamples);
+
+    static constexpr int unheardStretch = 256;
+    std::array<float, unheardStretch> unheard{}; // the output of voices nobody hears
 };
 
 /** The linear gain of a level in dB; -100 dB and below are silence. */

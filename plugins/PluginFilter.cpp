@@ -5,5 +5,5 @@
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new TrumbelProcessor (drums::findInstalledKits());
+    return new TrumbelProcessor (drums::findInstalledKits(), TRUMBEL_OUTPUT_LAYOUT);
 }

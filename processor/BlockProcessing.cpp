@@ -38,6 +38,19 @@ void silenceNonFinite (juce::AudioBuffer<float>& buffer)
             samples[i] = std::abs (samples[i]) <= largest ? samples[i] : 0.0f;
     }
 }
+/** The room's input: the dry sum of every output that carries drums, a one-channel output
+    on both sides. */
+void sumDryOutputs (const OutputRouting& routing, int start, int numSamples, juce::AudioBuffer<float>& room)
+{
+    room.clear (0, numSamples);
+    for (int d = 0; d < routing.numDry; ++d)
+    {
+        const auto& dry = routing.dry[static_cast<size_t> (d)];
+        const float* right = dry.right != nullptr ? dry.right : dry.left;
+        room.addFrom (0, 0, dry.left + start, numSamples);
+        room.addFrom (1, 0, right + start, numSamples);
+    }
+}
 } // namespace
 
 void TrumbelProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
@@ -92,10 +105,11 @@ void TrumbelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     takeOverPendingKit();
     updateParameters();
     keyboardState.processNextMidiBuffer (midiMessages, 0, buffer.getNumSamples(), true);
-    playEvents (buffer, midiMessages);
+    const auto routing = routeOutputs (*this, instrumentBuses (outputLayout), buffer);
+    playEvents (routing.channels, buffer.getNumSamples(), midiMessages);
     silenceNonFinite (buffer);
-    if (roomReady && buffer.getNumChannels() > 0)
-        addRoom (buffer);
+    if (roomReady && routing.room.left != nullptr)
+        addRoom (routing, buffer.getNumSamples());
     applyMasterGain (buffer);
     midiMessages.clear();
 }
@@ -114,14 +128,15 @@ void TrumbelProcessor::takeOverPendingKit()
 /** Renders the engine in stretches between the events, so that every note and controller
     takes effect on its sample. The raw bytes are read, as a MidiMessage copy of a long
     event would allocate. */
-void TrumbelProcessor::playEvents (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midiMessages)
+void TrumbelProcessor::playEvents (const drums::Engine::ChannelOutputs& outputs,
+                                   int numSamples,
+                                   const juce::MidiBuffer& midiMessages)
 {
-    const int numSamples = buffer.getNumSamples();
     int start = 0;
     for (const auto event : midiMessages)
     {
         const int end = juce::jlimit (start, numSamples, event.samplePosition);
-        engine.render (buffer, start, end - start);
+        engine.render (outputs, start, end - start);
         start = end;
 
         if (event.numBytes < 3)
@@ -136,48 +151,48 @@ void TrumbelProcessor::playEvents (juce::AudioBuffer<float>& buffer, const juce:
         else if (type == 0xb0)
             engine.controllerChange (event.data[1], event.data[2]);
     }
-    engine.render (buffer, start, numSamples - start);
+    engine.render (outputs, start, numSamples - start);
 }
 
 /** A host may send a block larger than it announced, but the convolution's buffers hold
     only the prepared size (it writes past them during its crossfade to a new impulse), so
     the room runs in stretches of at most that size. This also keeps roomBuffer from growing
     on the audio thread. */
-void TrumbelProcessor::addRoom (juce::AudioBuffer<float>& buffer)
+void TrumbelProcessor::addRoom (const OutputRouting& routing, int numSamples)
 {
     const int stretch = roomBuffer.getNumSamples();
-    for (int start = 0; start < buffer.getNumSamples(); start += stretch)
-        addRoomStretch (buffer, start, std::min (stretch, buffer.getNumSamples() - start));
+    for (int start = 0; start < numSamples; start += stretch)
+        addRoomStretch (routing, start, std::min (stretch, numSamples - start));
 }
 
-void TrumbelProcessor::addRoomStretch (juce::AudioBuffer<float>& buffer, int start, int numSamples)
+/** The room returns into the output that carries it. */
+void TrumbelProcessor::addRoomStretch (const OutputRouting& routing, int start, int numSamples)
 {
-    roomBuffer.copyFrom (0, 0, buffer, 0, start, numSamples);
-    roomBuffer.copyFrom (1, 0, buffer, buffer.getNumChannels() > 1 ? 1 : 0, start, numSamples);
-
+    sumDryOutputs (routing, start, numSamples, roomBuffer);
+    const float* roomLeft = roomBuffer.getReadPointer (0);
+    const float* roomRight = roomBuffer.getReadPointer (1);
     juce::dsp::AudioBlock<float> block (roomBuffer.getArrayOfWritePointers(),
                                         2,
                                         static_cast<size_t> (numSamples));
     convolution.process (juce::dsp::ProcessContextReplacing<float> (block));
 
-    auto* const* channels = buffer.getArrayOfWritePointers();
-    const float* roomLeft = roomBuffer.getReadPointer (0);
-    const float* roomRight = roomBuffer.getReadPointer (1);
+    float* outLeft = routing.room.left + start;
+    float* outRight = routing.room.right != nullptr ? routing.room.right + start : nullptr;
     // A steady amount, the usual case, mixes in whole vectors.
     if (! roomGain.isSmoothing())
     {
         const float wet = roomGain.getTargetValue() * 0.5f;
-        juce::FloatVectorOperations::addWithMultiply (channels[0] + start, roomLeft, wet, numSamples);
-        for (int c = 1; c < buffer.getNumChannels(); ++c)
-            juce::FloatVectorOperations::addWithMultiply (channels[c] + start, roomRight, wet, numSamples);
+        juce::FloatVectorOperations::addWithMultiply (outLeft, roomLeft, wet, numSamples);
+        if (outRight != nullptr)
+            juce::FloatVectorOperations::addWithMultiply (outRight, roomRight, wet, numSamples);
         return;
     }
     for (int i = 0; i < numSamples; ++i)
     {
         const float wet = roomGain.getNextValue() * 0.5f;
-        channels[0][start + i] += wet * roomLeft[i];
-        for (int c = 1; c < buffer.getNumChannels(); ++c)
-            channels[c][start + i] += wet * roomRight[i];
+        outLeft[i] += wet * roomLeft[i];
+        if (outRight != nullptr)
+            outRight[i] += wet * roomRight[i];
     }
 }
 

@@ -24,8 +24,17 @@ private:
     const int generation;
 };
 
-TrumbelProcessor::TrumbelProcessor (juce::Array<drums::KitInfo> installedKits)
-    : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+juce::AudioProcessor::BusesProperties TrumbelProcessor::busesOf (OutputLayout layout)
+{
+    BusesProperties buses;
+    for (const auto& bus : instrumentBuses (layout))
+        buses = buses.withOutput (bus.name, juce::AudioChannelSet::stereo(), true);
+    return buses;
+}
+
+TrumbelProcessor::TrumbelProcessor (juce::Array<drums::KitInfo> installedKits, OutputLayout layout)
+    : AudioProcessor (busesOf (layout))
+    , outputLayout (layout)
     , parameters (*this, nullptr, "TRUMBEL", createLayout())
     , kits (std::move (installedKits))
     , pool (juce::ThreadPoolOptions{}.withThreadName ("Trumbel Kits").withNumberOfThreads (1))
@@ -114,10 +123,20 @@ void TrumbelProcessor::loadKit (const drums::KitInfo& info, int generation)
     kitChanged.sendChangeMessage();
 }
 
+/** Trumbel plays in mono or stereo. Trumbel Multi takes any choice of its buses, each stereo
+    or off: some hosts switch them off one at a time, and a refused step would leave the
+    instrument silent on those they keep. */
 bool TrumbelProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
-    const auto output = layouts.getMainOutputChannelSet();
-    return output == juce::AudioChannelSet::mono() || output == juce::AudioChannelSet::stereo();
+    if (outputLayout == OutputLayout::stereo)
+    {
+        const auto output = layouts.getMainOutputChannelSet();
+        return output == juce::AudioChannelSet::mono() || output == juce::AudioChannelSet::stereo();
+    }
+    return std::all_of (layouts.outputBuses.begin(),
+                        layouts.outputBuses.end(),
+                        [] (const auto& bus)
+                        { return bus.isDisabled() || bus == juce::AudioChannelSet::stereo(); });
 }
 
 juce::AudioProcessorEditor* TrumbelProcessor::createEditor() { return new TrumbelEditor (*this); }

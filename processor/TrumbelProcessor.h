@@ -2,6 +2,8 @@
 
 #include "engine/Engine.h"
 #include "kits/KitDiscovery.h"
+#include "processor/OutputBuses.h"
+#include "processor/OutputRouting.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -26,7 +28,8 @@
 class TrumbelProcessor : public juce::AudioProcessor
 {
 public:
-    explicit TrumbelProcessor (juce::Array<drums::KitInfo> installedKits = drums::findBuiltInKits());
+    explicit TrumbelProcessor (juce::Array<drums::KitInfo> installedKits = drums::findBuiltInKits(),
+                               OutputLayout layout = OutputLayout::stereo);
     ~TrumbelProcessor() override;
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
@@ -44,7 +47,7 @@ public:
 
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
-    const juce::String getName() const override { return "Trumbel"; }
+    const juce::String getName() const override { return instrumentName (outputLayout); }
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return false; }
     bool isMidiEffect() const override { return false; }
@@ -58,6 +61,7 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     //==============================================================================
+    const OutputLayout outputLayout;
     juce::AudioProcessorValueTreeState parameters;
     juce::MidiKeyboardState keyboardState;
     juce::ChangeBroadcaster kitChanged; // a change message after every published load
@@ -105,13 +109,17 @@ public:
 private:
     friend class KitLoadJob;
 
+    static BusesProperties busesOf (OutputLayout layout);
+
     void lookUpParameters();
     void startLoading (const drums::KitInfo& info);
     void loadKit (const drums::KitInfo& info, int generation);
     void takeOverPendingKit();
-    void playEvents (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midiMessages);
-    void addRoom (juce::AudioBuffer<float>& buffer);
-    void addRoomStretch (juce::AudioBuffer<float>& buffer, int start, int numSamples);
+    void playEvents (const drums::Engine::ChannelOutputs& outputs,
+                     int numSamples,
+                     const juce::MidiBuffer& midiMessages);
+    void addRoom (const OutputRouting& routing, int numSamples);
+    void addRoomStretch (const OutputRouting& routing, int start, int numSamples);
     /** The saved kit: an installed kit with the saved id, else the user's own kit at an
         absolute saved path. */
     std::optional<drums::KitInfo> kitToRestore (const juce::String& kitId, const juce::String& kitPath) const;

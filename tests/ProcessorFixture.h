@@ -34,9 +34,10 @@ protected:
 
     /** A processor playing the kit at 48 kHz, dry, at 0 dB, without humanisation, from the
         drummer's side. */
-    std::unique_ptr<TrumbelProcessor> playing (const drums::KitInfo& kit, int blockSize = 512)
+    std::unique_ptr<TrumbelProcessor>
+        playing (const drums::KitInfo& kit, int blockSize = 512, OutputLayout layout = OutputLayout::stereo)
     {
-        auto processor = std::make_unique<TrumbelProcessor> (juce::Array<drums::KitInfo>{ kit });
+        auto processor = std::make_unique<TrumbelProcessor> (juce::Array<drums::KitInfo>{ kit }, layout);
         waitForLoad (*processor);
         prepareDry (*processor, blockSize);
         return processor;
