@@ -42,16 +42,18 @@ const BenchmarkKit& benchmarkKit()
     return kit;
 }
 
-std::unique_ptr<TrumbelProcessor> preparedProcessor (int blockSize)
+std::unique_ptr<TrumbelProcessor> preparedProcessor (int blockSize,
+                                                     OutputLayout layout = OutputLayout::stereo)
 {
-    auto processor = std::make_unique<TrumbelProcessor> (juce::Array<drums::KitInfo>{ benchmarkKit().info });
+    auto processor =
+        std::make_unique<TrumbelProcessor> (juce::Array<drums::KitInfo>{ benchmarkKit().info }, layout);
     while (processor->loading)
         juce::Thread::sleep (5);
     processor->prepareToPlay (sampleRate, blockSize);
     // Until the room's impulse has loaded in the background and its crossfade is over, the
     // convolution runs a placeholder that costs next to nothing and would flatter the room.
     const int roomLength = roomImpulseLength (sampleRate);
-    juce::AudioBuffer<float> silence (2, blockSize);
+    juce::AudioBuffer<float> silence (processor->getTotalNumOutputChannels(), blockSize);
     juce::MidiBuffer none;
     for (int done = 0; processor->convolution.getCurrentIRSize() != roomLength || done < sampleRate * 0.1;)
     {
@@ -88,12 +90,14 @@ double percentile99Micros (std::vector<double>& seconds)
     return *rank * 1.0e6;
 }
 
-// The whole block: parameter snapshot, MIDI merge, 64 voices, room, master gain and clipper.
+// The whole block: parameter snapshot, MIDI merge, 64 voices over all channels, room, master
+// gain and clipper; into Trumbel's stereo output, or into Trumbel Multi's ten buses.
 void processBlockWith64Voices (benchmark::State& state)
 {
     const auto blockSize = static_cast<int> (state.range (0));
-    auto processor = preparedProcessor (blockSize);
-    juce::AudioBuffer<float> buffer (2, blockSize);
+    auto processor =
+        preparedProcessor (blockSize, state.range (1) != 0 ? OutputLayout::multi : OutputLayout::stereo);
+    juce::AudioBuffer<float> buffer (processor->getTotalNumOutputChannels(), blockSize);
     const auto notes = allNotes();
     juce::MidiBuffer midi = notes;
     std::vector<double> blockSeconds;
@@ -117,7 +121,9 @@ void processBlockWith64Voices (benchmark::State& state)
     reportRealTimeShare (state, blockSize);
     state.counters["p99_block_us"] = percentile99Micros (blockSeconds);
 }
-BENCHMARK (processBlockWith64Voices)->Arg (512)->Arg (64);
+BENCHMARK (processBlockWith64Voices)
+    ->ArgNames ({ "block", "multi" })
+    ->ArgsProduct ({ { 512, 64 }, { 0, 1 } });
 
 // The engine's own rendering of the same voices, for the processor's overhead above it.
 void engineAloneWith64Voices (benchmark::State& state)
