@@ -1,5 +1,6 @@
 #include "AllocationCounter.h"
 #include "ProcessorFixture.h"
+#include "processor/RoomImpulse.h"
 
 #include <cmath>
 
@@ -141,6 +142,18 @@ TEST_F (MultiOutputTest, BusesAddUpToTheStereoMix)
         setParameter (*processor, "kick_level", -7.0f);
         setParameter (*processor, "hihat_mute", 1.0f);
         setParameter (*processor, "ride_tune", 3.0f);
+    }
+    // The room's impulse arrives on a background thread and crossfades in: both rooms must
+    // be settled before the two are compared.
+    for (int settled = 0; settled < 20;)
+    {
+        render (*stereo, blockSize);
+        renderBuses (*buses);
+        const bool ready = stereo->convolution.getCurrentIRSize() == roomImpulseLength (48000.0)
+            && buses->convolution.getCurrentIRSize() == roomImpulseLength (48000.0);
+        settled = ready ? settled + 1 : 0;
+        if (! ready)
+            juce::Thread::sleep (1);
     }
     float loudest = 0.0f;
     for (int block = 0; block < 40; ++block)
