@@ -1,5 +1,6 @@
 #include "ProcessorFixture.h"
 #include "ToolProcess.h"
+#include "testsupport/AudioFiles.h"
 #include "testsupport/MidiFiles.h"
 
 #include <csignal>
@@ -11,13 +12,19 @@
 
 namespace
 {
-/** One track at 120 bpm, 480 ticks a quarter: snare note-ons at the given seconds. */
-juce::File writeNotes (const juce::File& file, std::initializer_list<double> seconds)
+/** A track at 120 bpm, 480 ticks a quarter: note-ons of the note at the given seconds. */
+juce::MidiMessageSequence notes (int note, std::initializer_list<double> seconds)
 {
     juce::MidiMessageSequence track;
     for (const double time : seconds)
-        track.addEvent (juce::MidiMessage::noteOn (10, 38, uint8_t (127)), time * 960.0);
-    return testsupport::writeMidiFile (file, { track });
+        track.addEvent (juce::MidiMessage::noteOn (10, note, uint8_t (127)), time * 960.0);
+    return track;
+}
+
+/** Snare note-ons at the given seconds. */
+juce::File writeNotes (const juce::File& file, std::initializer_list<double> seconds)
+{
+    return testsupport::writeMidiFile (file, { notes (38, seconds) });
 }
 
 /** What a path is, without following links: its type and, for a file, its content; for a
@@ -48,26 +55,30 @@ protected:
     drums::KitInfo kit = writeKit ("kit", { { 38, 0.25f } }, 4800);
     juce::File midi = writeNotes (folder.file ("song.mid"), { 0.0, 0.05 });
     juce::File out = folder.write ("out/song.wav", "an earlier render");
+    juce::File stems = folder.file ("stems");
 
-    /** The render's command line; later options win, so a case names only what it changes. */
-    juce::StringArray command (const juce::StringArray& options) const
+    /** The render's command line into the outputs; later options win, so a case names only
+        what it changes. */
+    juce::StringArray command (const juce::StringArray& options,
+                               const juce::StringArray& outputs = { "--out" }) const
     {
         juce::StringArray words{ TRUMBEL_RENDER_BINARY,
                                  "--kit",
                                  kit.sfzFile.getFullPathName(),
                                  "--midi",
                                  midi.getFullPathName(),
-                                 "--out",
-                                 out.getFullPathName(),
                                  "--rate",
                                  "8000" };
+        for (const auto& output : outputs)
+            words.addArray ({ output, (output == "--out" ? out : stems).getFullPathName() });
         words.addArray (options);
         return words;
     }
 
-    toolprocess::Result render (const juce::StringArray& options)
+    toolprocess::Result render (const juce::StringArray& options,
+                                const juce::StringArray& outputs = { "--out" })
     {
-        return toolprocess::run (command (options), 30000);
+        return toolprocess::run (command (options, outputs), 30000);
     }
 };
 
@@ -272,4 +283,231 @@ TEST_F (RenderToolTest, AnInterruptedRenderLeavesNoTemporaryFile)
         EXPECT_EQ (out.loadFileAsString(), "an earlier render");
         EXPECT_EQ (describe (out.getParentDirectory()), "folder: song.wav") << "signal " << signalNumber;
     }
+}
+
+namespace
+{
+juce::File stemOf (const juce::File& stems, const OutputBus& bus)
+{
+    return stems.getChildFile (juce::String (bus.name) + ".wav");
+}
+
+bool heard (const juce::AudioBuffer<float>& audio, double second)
+{
+    const int start = static_cast<int> (second * 8000.0);
+    return audio.getMagnitude (start, 400) > 0.0f;
+}
+} // namespace
+
+TEST_F (RenderToolTest, StemsHoldTheirBusesAndAddUpToTheMix)
+{
+    kit = writeKit ("drums", { { 36, 0.25f }, { 38, 0.125f } }, 800);
+    midi = testsupport::writeMidiFile (folder.file ("groove.mid"),
+                                       { notes (36, { 0.0, 1.0 }), notes (38, { 0.5 }) });
+    const juce::StringArray settings{ "--set", "room=0.5", "--set", "human=0.6", "--set", "snare_pan=-0.5" };
+    const auto both = render (settings, { "--out", "--stems" });
+    ASSERT_EQ (both.status, 0) << both.output;
+
+    const auto mix = testsupport::readAudio (out);
+    juce::AudioBuffer<float> sum (2, mix.getNumSamples());
+    sum.clear();
+    std::map<juce::String, juce::AudioBuffer<float>> stem;
+    for (const auto& bus : instrumentBuses (OutputLayout::multi))
+    {
+        const auto audio = testsupport::readAudio (stemOf (stems, bus));
+        ASSERT_EQ (audio.getNumChannels(), 2) << bus.name;
+        ASSERT_EQ (audio.getNumSamples(), mix.getNumSamples())
+            << bus.name << ": every stem as long as the mix";
+        for (int c = 0; c < 2; ++c)
+            sum.addFrom (c, 0, audio, c, 0, audio.getNumSamples());
+        stem[bus.name] = audio;
+    }
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < mix.getNumSamples(); ++i)
+            ASSERT_NEAR (sum.getSample (c, i), mix.getSample (c, i), 2.0e-6f)
+                << "channel " << c << ", frame " << i;
+    EXPECT_LT (mix.getMagnitude (0, mix.getNumSamples()), 0.89f) << "the clipper must stay idle";
+
+    EXPECT_TRUE (heard (stem["Kick"], 0.0) && heard (stem["Kick"], 1.0));
+    EXPECT_FALSE (heard (stem["Kick"], 0.5)) << "the snare is not on the kick's stem";
+    EXPECT_TRUE (heard (stem["Snare"], 0.5));
+    EXPECT_FALSE (heard (stem["Snare"], 0.0) || heard (stem["Snare"], 1.0))
+        << "the kick is not on the snare's stem";
+    EXPECT_TRUE (heard (stem["Raum"], 0.5));
+    for (const auto* silent : { "HiHat", "Tom 1", "Tom 2", "Floor Tom", "Becken", "Ride", "Percussion" })
+        EXPECT_EQ (stem[silent].getMagnitude (0, mix.getNumSamples()), 0.0f) << silent;
+
+    // Rendered together or each on its own, the files are the same.
+    const auto alone = [this, &settings] (const char* output, const juce::File& to)
+    {
+        auto options = settings;
+        options.addArray ({ output, to.getFullPathName() });
+        return render (options, { output }).status;
+    };
+    ASSERT_EQ (alone ("--out", folder.file ("alone.wav")), 0);
+    ASSERT_EQ (alone ("--stems", folder.file ("alone")), 0);
+    EXPECT_EQ (describe (folder.file ("alone.wav")), describe (out));
+    for (const auto& bus : instrumentBuses (OutputLayout::multi))
+        EXPECT_EQ (describe (stemOf (folder.file ("alone"), bus)), describe (stemOf (stems, bus)))
+            << bus.name;
+}
+
+TEST_F (RenderToolTest, StemsRefusedByTheirNamesOrFolderLeaveEverythingAsItWas)
+{
+    const auto stemsIn = [this] (const char* name)
+    {
+        folder.write (juce::String (name) + "/Kick.wav", "an earlier stem");
+        return folder.file (name);
+    };
+    const auto folderUnderName = stemsIn ("folder"), linkUnderName = stemsIn ("link"),
+               fifoUnderName = stemsIn ("fifo"), inputUnderName = stemsIn ("input"),
+               withOut = stemsIn ("with-out"), readOnly = stemsIn ("read-only");
+    folderUnderName.getChildFile ("Snare.wav").createDirectory();
+    out.createSymbolicLink (linkUnderName.getChildFile ("HiHat.wav"), true);
+    const bool fifo =
+        ::mkfifo (fifoUnderName.getChildFile ("Tom 1.wav").getFullPathName().toRawUTF8(), 0600) == 0;
+    ::link (midi.getFullPathName().toRawUTF8(),
+            inputUnderName.getChildFile ("Raum.wav").getFullPathName().toRawUTF8());
+    // The owner's permissions do not hold back root.
+    const bool permissionsHold = ::geteuid() != 0 && readOnly.setReadOnly (true);
+
+    const auto stemsAt = [] (const juce::File& at) {
+        return juce::StringArray{ "--stems", at.getFullPathName() };
+    };
+    const auto made = [] (bool done, juce::StringArray options)
+    { return done ? options : juce::StringArray(); };
+    const struct
+    {
+        const char* what;
+        juce::StringArray options; // none where the hostile thing cannot be made here
+        int status;
+        const char* message;
+        juce::File watched;
+    } cases[] = {
+        { "a folder under a stem's name",
+          stemsAt (folderUnderName),
+          2,
+          "Snare.wav ist ein Ordner",
+          folderUnderName },
+        { "a link under a stem's name",
+          stemsAt (linkUnderName),
+          2,
+          "HiHat.wav ist ein symbolischer Verweis",
+          linkUnderName },
+        { "a FIFO under a stem's name", made (fifo, stemsAt (fifoUnderName)), 2, "FIFO", fifoUnderName },
+        { "an input under a stem's name",
+          stemsAt (inputUnderName),
+          2,
+          "dieselbe Datei wie die Eingabe",
+          inputUnderName },
+        { "a file as the folder", stemsAt (out), 2, "song.wav ist kein Ordner", out },
+        { "a folder in a missing one",
+          stemsAt (folder.file ("nowhere/stems")),
+          2,
+          "nicht gibt",
+          folder.file ("nowhere") },
+        { "--out naming a stem",
+          { "--stems",
+            withOut.getFullPathName(),
+            "--out",
+            withOut.getChildFile ("Kick.wav").getFullPathName() },
+          2,
+          "dieselbe Datei wie ein Stem",
+          withOut },
+        { "a read-only folder",
+          made (permissionsHold, stemsAt (readOnly)),
+          1,
+          "nicht angelegt werden",
+          readOnly },
+    };
+    for (const auto& c : cases)
+    {
+        if (c.options.isEmpty())
+        {
+            std::cout << "Not tried here: " << c.what << "\n";
+            continue;
+        }
+        const auto watchedBefore = describe (c.watched),
+                   outFolderBefore = describe (out.getParentDirectory());
+        const auto result = render (c.options, { "--stems" });
+        EXPECT_EQ (result.status, c.status) << c.what << "\n" << result.output;
+        EXPECT_TRUE (result.output.contains (juce::String::fromUTF8 (c.message))) << c.what << "\n"
+                                                                                  << result.output;
+        EXPECT_EQ (describe (c.watched), watchedBefore) << c.what;
+        EXPECT_EQ (describe (out.getParentDirectory()), outFolderBefore) << c.what;
+    }
+    readOnly.setReadOnly (false);
+}
+
+TEST_F (RenderToolTest, AFailedWriteLeavesNothingOfTheRun)
+{
+    folder.write ("stems/Kick.wav", "an earlier stem");
+    const auto newFolder = folder.file ("new");
+    const struct
+    {
+        const char* what;
+        juce::StringArray outputs;
+        juce::StringArray options;
+        int sizeLimit; // in blocks of 512 bytes
+    } cases[] = {
+        // Blocks of 64 kB go to the file at once: the second one fails.
+        { "stems, in the middle", { "--stems" }, { "--tail", "3" }, 200 },
+        { "stems in a new folder, in the middle",
+          { "--stems" },
+          { "--tail", "3", "--stems", newFolder.getFullPathName() },
+          200 },
+        { "stems and mix, in the middle", { "--out", "--stems" }, { "--tail", "3" }, 200 },
+        // Less than the stream's buffer reaches the file only when it is closed.
+        { "stems, at the end", { "--stems" }, { "--tail", "0.1" }, 8 },
+        { "the mix, at the end", { "--out" }, { "--tail", "0.1" }, 8 },
+    };
+    for (const auto& c : cases)
+    {
+        const auto stemsBefore = describe (stems), outFolderBefore = describe (out.getParentDirectory());
+        // A file that outgrows the limit fails to be written, as on a full disk.
+        juce::StringArray limited{ "/bin/sh",
+                                   "-c",
+                                   "trap '' XFSZ; ulimit -f " + juce::String (c.sizeLimit)
+                                       + "; exec \"$0\" \"$@\"" };
+        limited.addArray (command (c.options, c.outputs));
+        const auto result = toolprocess::run (limited);
+        EXPECT_EQ (result.status, 1) << c.what << "\n" << result.output;
+        EXPECT_TRUE (result.output.contains ("konnte nicht geschrieben werden")) << c.what << "\n"
+                                                                                 << result.output;
+        EXPECT_EQ (describe (stems), stemsBefore) << c.what;
+        EXPECT_EQ (describe (newFolder), "missing") << c.what;
+        EXPECT_EQ (describe (out.getParentDirectory()), outFolderBefore) << c.what;
+        EXPECT_EQ (out.loadFileAsString(), "an earlier render") << c.what;
+    }
+}
+
+/** A stem's name taken by a folder while the render ran: the stems put in place before it
+    get their earlier content back. */
+TEST_F (RenderToolTest, AStemThatCannotBePutInPlaceTakesTheOthersBack)
+{
+    folder.write ("stems/Kick.wav", "an earlier stem");
+    const auto late = writeNotes (folder.file ("late.mid"), { 10 * 60.0 });
+    toolprocess::Child child (command ({ "--midi", late.getFullPathName() }, { "--stems" }));
+    ASSERT_TRUE (waitForTemporaryFile (stems, 20000)) << "the render never began its files";
+    ::kill (child.pid(), SIGSTOP);
+    ASSERT_FALSE (stems.findChildFiles (juce::File::findFiles, false, ".*.tmp").isEmpty())
+        << "the render is over";
+    stems.getChildFile ("Snare.wav").createDirectory();
+    ::kill (child.pid(), SIGCONT);
+    const auto result = child.wait (30000);
+    EXPECT_EQ (result.status, 1) << result.output;
+    EXPECT_TRUE (result.output.contains ("Snare.wav")) << result.output;
+    EXPECT_EQ (describe (stems), "folder: Kick.wav, Snare.wav");
+    EXPECT_EQ (stems.getChildFile ("Kick.wav").loadFileAsString(), "an earlier stem");
+}
+
+TEST_F (RenderToolTest, AnInterruptedRenderLeavesNoStemsNorTheFolderItMade)
+{
+    const auto late = writeNotes (folder.file ("late.mid"), { 40 * 60.0 });
+    toolprocess::Child child (command ({ "--midi", late.getFullPathName() }, { "--stems" }));
+    ASSERT_TRUE (waitForTemporaryFile (stems, 20000)) << "the render never began its files";
+    ::kill (child.pid(), SIGTERM);
+    const auto result = child.wait (10000);
+    EXPECT_EQ (result.status, -SIGTERM) << result.output;
+    EXPECT_EQ (describe (stems), "missing");
 }

@@ -1,7 +1,5 @@
 #include "OfflineRender.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
-
 #include <cmath>
 
 namespace offline
@@ -29,15 +27,16 @@ int64_t renderLength (const std::vector<TimedNote>& events, const Settings& sett
     return lastEvent + static_cast<int64_t> (std::llround (settings.tailSeconds * settings.sampleRate)) + 1;
 }
 
-bool render (TrumbelProcessor& processor,
+bool render (const std::vector<Player>& players,
              const std::vector<TimedNote>& events,
              const Settings& settings,
-             const BlockSink& sink,
              const std::function<void (double)>& progress)
 {
     const int64_t length = renderLength (events, settings);
-    juce::AudioBuffer<float> block (2, settings.blockSize);
-    juce::MidiBuffer midi, single;
+    std::vector<juce::AudioBuffer<float>> blocks;
+    for (const auto& player : players)
+        blocks.emplace_back (player.processor.getTotalNumOutputChannels(), settings.blockSize);
+    juce::MidiBuffer midi, single, played;
 
     size_t next = 0;
     for (int64_t start = 0; start < length; start += settings.blockSize)
@@ -45,35 +44,27 @@ bool render (TrumbelProcessor& processor,
         midi.clear();
         for (; next < events.size() && events[next].sample < start + settings.blockSize; ++next)
             appendEvent (midi, single, events[next].message, static_cast<int> (events[next].sample - start));
-        processor.processBlock (block, midi);
         const auto count = static_cast<int> (std::min<int64_t> (settings.blockSize, length - start));
-        if (! sink (block, count))
-            return false;
+        for (size_t p = 0; p < players.size(); ++p)
+        {
+            // The processor may add to the buffer it is given; each gets the block's events.
+            played.data = midi.data;
+            players[p].processor.processBlock (blocks[p], played);
+            if (! players[p].sink (blocks[p], count))
+                return false;
+        }
         if (progress)
             progress (static_cast<double> (start + count) / static_cast<double> (length));
     }
     return true;
 }
 
-bool renderToWav (TrumbelProcessor& processor,
-                  const std::vector<TimedNote>& events,
-                  const Settings& settings,
-                  const juce::File& file,
-                  const std::function<void (double)>& progress)
+bool render (TrumbelProcessor& processor,
+             const std::vector<TimedNote>& events,
+             const Settings& settings,
+             const BlockSink& sink,
+             const std::function<void (double)>& progress)
 {
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::OutputStream> stream = file.createOutputStream();
-    auto writer = wav.createWriterFor (
-        stream,
-        juce::AudioFormatWriterOptions{}
-            .withSampleRate (settings.sampleRate)
-            .withNumChannels (2)
-            .withSampleFormat (juce::AudioFormatWriterOptions::SampleFormat::floatingPoint)
-            .withBitsPerSample (32));
-    if (writer == nullptr)
-        return false;
-    const auto write = [&writer] (const juce::AudioBuffer<float>& block, int numFrames)
-    { return writer->writeFromAudioSampleBuffer (block, 0, numFrames); };
-    return render (processor, events, settings, write, progress) && writer->flush();
+    return render ({ { processor, sink } }, events, settings, progress);
 }
 } // namespace offline

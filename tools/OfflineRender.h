@@ -21,25 +21,30 @@ struct Settings
 /** The number of frames from the start to the end of the tail after the last event. */
 int64_t renderLength (const std::vector<TimedNote>& events, const Settings& settings);
 
-/** Takes each rendered stereo block with the number of its frames that belong to the
-    render (fewer in the last block); false stops the render. */
+/** Takes each rendered block, with all of the processor's output channels, and the number
+    of its frames that belong to the render (fewer in the last block); false stops the
+    render. */
 using BlockSink = std::function<bool (const juce::AudioBuffer<float>& block, int numFrames)>;
 
-/** Plays the events through the prepared processor and hands the output, block by block,
-    to the sink until the tail after the last event ends. Progress goes to the callback as
-    a fraction. False when the sink stopped the render. */
+/** A prepared processor and what takes its output. */
+struct Player
+{
+    TrumbelProcessor& processor;
+    BlockSink sink;
+};
+
+/** Plays the events through every player's processor, block by block in step, and hands
+    each output to its sink until the tail after the last event ends. Progress goes to the
+    callback as a fraction. False when a sink stopped the render. */
+bool render (const std::vector<Player>& players,
+             const std::vector<TimedNote>& events,
+             const Settings& settings,
+             const std::function<void (double)>& progress = {});
+
+/** The same for one processor. */
 bool render (TrumbelProcessor& processor,
              const std::vector<TimedNote>& events,
              const Settings& settings,
              const BlockSink& sink,
              const std::function<void (double)>& progress = {});
-
-/** Renders as above into a 32-bit float WAV, written to the file, which is expected to be
-    empty, as the render goes: memory stays the same however long the song. False when
-    writing failed. */
-bool renderToWav (TrumbelProcessor& processor,
-                  const std::vector<TimedNote>& events,
-                  const Settings& settings,
-                  const juce::File& file,
-                  const std::function<void (double)>& progress = {});
 } // namespace offline

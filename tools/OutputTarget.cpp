@@ -60,4 +60,41 @@ juce::File resolve (const juce::File& requested, const juce::Array<juce::File>& 
         }
     return target;
 }
+
+bool isFolderForFiles (const juce::File& folder, juce::String& problem)
+{
+    if (folder.isDirectory())
+        return true;
+    if (folder.exists() || folder.isSymbolicLink())
+        problem = "ist kein Ordner";
+    else if (! folder.getParentDirectory().isDirectory())
+        problem = "liegt in einem Ordner, den es nicht gibt";
+    return problem.isEmpty();
+}
+
+juce::File resolveInFolder (const juce::File& requested,
+                            const juce::Array<juce::File>& inputs,
+                            juce::String& problem)
+{
+    struct stat entry;
+    if (::lstat (requested.getFullPathName().toRawUTF8(), &entry) != 0)
+    {
+        if (errno == ENOENT)
+            return requested;
+    }
+    else if (S_ISLNK (entry.st_mode))
+    {
+        problem = "ist ein symbolischer Verweis";
+        return {};
+    }
+    return resolve (requested, inputs, problem);
+}
+
+bool samePlace (const juce::File& a, const juce::File& b)
+{
+    std::error_code failed;
+    const auto place = [&failed] (const juce::File& file)
+    { return std::filesystem::weakly_canonical (file.getFullPathName().toStdString(), failed); };
+    return place (a) == place (b) && ! failed;
+}
 } // namespace outputtarget

@@ -13,4 +13,19 @@ namespace outputtarget
     path texts, so another spelling, a link or a hard link of an input is refused too. */
 juce::File
     resolve (const juce::File& requested, const juce::Array<juce::File>& inputs, juce::String& problem);
+
+/** Whether the folder can take files: an existing folder (or a link to one), or a new
+    name in an existing folder. False, with a German reason, for anything else. */
+bool isFolderForFiles (const juce::File& folder, juce::String& problem);
+
+/** A file in such a folder: as resolve(), but a symbolic link is refused too, so that
+    every file written lands in the folder, and a name in a folder still to be made is
+    taken as it is. */
+juce::File resolveInFolder (const juce::File& requested,
+                            const juce::Array<juce::File>& inputs,
+                            juce::String& problem);
+
+/** Whether the two paths name the same place once links in them are followed; either may
+    not exist yet. */
+bool samePlace (const juce::File& a, const juce::File& b);
 } // namespace outputtarget

@@ -5,10 +5,13 @@
 #include <string>
 
 const char* const renderUsage =
-    "Aufruf: trumbel-render --kit KIT --midi DATEI.mid --out DATEI.wav [--rate 48000] [--block 8192]\n"
-    "                      [--set PARAMETER=WERT]... [--tail SEKUNDEN] [--max-minutes 60]\n"
-    "                      [--allow-missing]\n"
+    "Aufruf: trumbel-render --kit KIT --midi DATEI.mid [--out DATEI.wav] [--stems ORDNER]\n"
+    "                      [--rate 48000] [--block 8192] [--set PARAMETER=WERT]... [--tail SEKUNDEN]\n"
+    "                      [--max-minutes 60] [--allow-missing]\n"
     "  KIT: eine .sfz-Datei oder ein Ordner mit kit.sfz\n"
+    "  --out: die Stereo-Mischung; --stems: je Ausgang von Trumbel Multi eine Datei im ORDNER\n"
+    "         (Kick.wav, Snare.wav, … Raum.wav), der angelegt wird, wenn es ihn nicht gibt;\n"
+    "         eines von beiden ist nötig, beide zusammen entstehen in einem Durchgang\n"
     "  --rate: 8000 bis 384000 Hz, --block: 16 bis 65536 Abtastwerte, --tail: 0 bis 600 s\n"
     "  --max-minutes: längste erlaubte Aufnahme, 1 bis 600 Minuten (ohne Angabe 60)\n"
     "  --allow-missing: auch rechnen, wenn Samples des Kits fehlen\n";
@@ -36,6 +39,8 @@ void setOption (RenderOptions& options, const juce::String& name, const juce::St
         options.midi = fileArgument (value);
     else if (name == "--out")
         options.out = fileArgument (value);
+    else if (name == "--stems")
+        options.stems = fileArgument (value);
     else if (name == "--rate")
         options.settings.sampleRate = wholeNumber (name, value, 8000, 384000);
     else if (name == "--block")
@@ -107,8 +112,9 @@ RenderOptions parseRenderOptions (const juce::StringArray& args)
         setOption (options, args[i], args[i + 1]);
         ++i;
     }
-    if (options.kit == juce::File() || options.midi == juce::File() || options.out == juce::File())
-        throw UsageError{ juce::String::fromUTF8 ("--kit, --midi und --out sind nötig.") };
+    if (options.kit == juce::File() || options.midi == juce::File()
+        || (options.out == juce::File() && options.stems == juce::File()))
+        throw UsageError{ juce::String::fromUTF8 ("--kit, --midi und --out oder --stems sind nötig.") };
     if (options.kit.isDirectory())
         options.kit = options.kit.getChildFile ("kit.sfz");
     return options;

@@ -5,7 +5,9 @@
 /** The command line of trumbel-render. */
 struct RenderOptions
 {
-    juce::File kit, midi, out;
+    juce::File kit, midi;
+    juce::File out; // the stereo mix, when asked for
+    juce::File stems; // the folder of the stems, when asked for
     offline::Settings settings;
     double maxMinutes = 60.0; // longer renders are refused unless raised
     bool allowMissing = false; // render even when samples of the kit are missing

@@ -1,11 +1,13 @@
-// trumbel-render: plays a MIDI file through the processor and writes the sound to a WAV file.
+// trumbel-render: plays a MIDI file through the processor and writes the sound to WAV files:
+// the stereo mix, the stems of Trumbel Multi's buses, or both.
 
 #include "KitFiles.h"
 #include "OutputTarget.h"
 #include "ProgressLine.h"
 #include "RegularFile.h"
 #include "RenderOptions.h"
-#include "ReplacingFile.h"
+#include "ReplacingFileGroup.h"
+#include "StereoWavWriter.h"
 #include "processor/RoomImpulse.h"
 
 #include <iostream>
@@ -59,31 +61,97 @@ void requireKitFile (const juce::File& sfz)
                         + sfz.getFullPathName() };
 }
 
-/** The file to replace; never one that the render reads. */
-juce::File outputTarget (const RenderOptions& options)
+juce::Array<juce::File> inputFiles (const RenderOptions& options)
 {
     auto inputs = kitFiles (options.kit);
     inputs.add (options.midi);
+    return inputs;
+}
+
+/** The file to replace; never one that the render reads. */
+juce::File outputTarget (const RenderOptions& options)
+{
     juce::String problem;
-    const auto target = outputtarget::resolve (options.out, inputs, problem);
+    const auto target = outputtarget::resolve (options.out, inputFiles (options), problem);
     if (target == juce::File())
         throw UsageError{ juce::String::fromUTF8 ("Ungültige Ausgabe: ") + options.out.getFullPathName() + " "
                           + problem + "." };
     return target;
 }
 
-/** Checks every --set against the processor's parameters; the values are set after loading. */
-std::vector<std::pair<juce::RangedAudioParameter*, float>>
-    parameterValues (TrumbelProcessor& processor, const juce::StringPairArray& requested)
+/** A file that the run writes: one stereo bus of one of its processors. */
+struct Output
 {
-    std::vector<std::pair<juce::RangedAudioParameter*, float>> values;
+    TrumbelProcessor& processor;
+    int firstChannel; // of the bus in the processor's blocks
+    juce::File target;
+};
+
+/** One file per bus of Trumbel Multi, named by the bus, in the stems' folder. */
+std::vector<Output> stemOutputs (TrumbelProcessor& multi, const RenderOptions& options, const juce::File& out)
+{
+    juce::String problem;
+    if (! outputtarget::isFolderForFiles (options.stems, problem))
+        throw UsageError{ juce::String::fromUTF8 ("Ungültiger Ordner für --stems: ")
+                          + options.stems.getFullPathName() + " " + problem + "." };
+    const auto inputs = inputFiles (options);
+    std::vector<Output> outputs;
+    const auto& buses = instrumentBuses (OutputLayout::multi);
+    for (size_t bus = 0; bus < buses.size(); ++bus)
+    {
+        const auto requested = options.stems.getChildFile (juce::String (buses[bus].name) + ".wav");
+        const auto target = outputtarget::resolveInFolder (requested, inputs, problem);
+        if (target == juce::File())
+            throw UsageError{ juce::String::fromUTF8 ("Ungültiger Stem: ") + requested.getFullPathName() + " "
+                              + problem + "." };
+        if (out != juce::File() && outputtarget::samePlace (target, out))
+            throw UsageError{ juce::String::fromUTF8 ("--out nennt dieselbe Datei wie ein Stem: ")
+                              + requested.getFullPathName() + "." };
+        outputs.push_back (
+            { multi, multi.getChannelIndexInProcessBlockBuffer (false, static_cast<int> (bus), 0), target });
+    }
+    return outputs;
+}
+
+using Processors = std::vector<std::unique_ptr<TrumbelProcessor>>;
+
+/** Trumbel plays the stereo mix, Trumbel Multi the stems. */
+Processors processorsFor (const RenderOptions& options)
+{
+    Processors processors;
+    if (options.out != juce::File())
+        processors.push_back (std::make_unique<TrumbelProcessor> (juce::Array<drums::KitInfo>{}));
+    if (options.stems != juce::File())
+        processors.push_back (
+            std::make_unique<TrumbelProcessor> (juce::Array<drums::KitInfo>{}, OutputLayout::multi));
+    return processors;
+}
+
+/** The files of the run, from the processors as processorsFor() made them. */
+std::vector<Output> outputsOf (const Processors& processors, const RenderOptions& options)
+{
+    std::vector<Output> outputs;
+    if (options.out != juce::File())
+        outputs.push_back ({ *processors.front(), 0, outputTarget (options) });
+    if (options.stems != juce::File())
+        for (const auto& stem :
+             stemOutputs (*processors.back(), options, outputs.empty() ? juce::File() : outputs[0].target))
+            outputs.push_back (stem);
+    return outputs;
+}
+
+/** Checks every --set against the processor's parameters; the values are set after loading. */
+std::vector<std::pair<juce::String, float>> parameterValues (TrumbelProcessor& processor,
+                                                             const juce::StringPairArray& requested)
+{
+    std::vector<std::pair<juce::String, float>> values;
     for (const auto& id : requested.getAllKeys())
     {
         auto* parameter = processor.parameters.getParameter (id);
         if (parameter == nullptr)
             throw UsageError{ "Unbekannter Parameter: " + id };
         const auto& range = parameter->getNormalisableRange();
-        values.emplace_back (parameter,
+        values.emplace_back (id,
                              static_cast<float> (strictNumber (id, requested[id], range.start, range.end)));
     }
     return values;
@@ -117,7 +185,7 @@ std::shared_ptr<const drums::Kit> awaitKit (TrumbelProcessor& processor, const R
     same to the bit, however long the loading took. */
 void waitForRoom (TrumbelProcessor& processor, const offline::Settings& settings)
 {
-    juce::AudioBuffer<float> silence (2, settings.blockSize);
+    juce::AudioBuffer<float> silence (processor.getTotalNumOutputChannels(), settings.blockSize);
     juce::MidiBuffer none;
     // Until then the convolution holds a placeholder impulse of its own.
     const int roomLength = roomImpulseLength (settings.sampleRate);
@@ -133,45 +201,126 @@ void waitForRoom (TrumbelProcessor& processor, const offline::Settings& settings
 
 juce::String decimal (double value) { return juce::String (value, 1).replaceCharacter ('.', ','); }
 
+/** Loads the kit into the first processor and hands it to the others, which would need as
+    much memory again for a load of their own, and lets the rooms settle. */
+std::shared_ptr<const drums::Kit> prepare (const Processors& processors, const RenderOptions& options)
+{
+    // The kit loads on the processor's loading thread, the room's impulse on the
+    // convolution's: preparing meanwhile lets both run at once.
+    processors.front()->selectKit (drums::infoForSfz (options.kit));
+    for (const auto& processor : processors)
+        processor->prepareToPlay (options.settings.sampleRate, options.settings.blockSize);
+    const auto kit = awaitKit (*processors.front(), options);
+    for (const auto& processor : processors)
+    {
+        if (processor != processors.front())
+        {
+            const juce::SpinLock::ScopedLockType lock (processor->swapLock);
+            processor->pendingKit = kit;
+        }
+        waitForRoom (*processor, options.settings);
+    }
+    return kit;
+}
+
+using Writers = std::vector<std::unique_ptr<StereoWavWriter>>;
+
+/** Creates the outputs' temporary files, and the stems' folder where it is missing, and
+    starts a WAV in each. */
+Writers
+    startFiles (ReplacingFileGroup& files, const std::vector<Output>& outputs, const RenderOptions& options)
+{
+    if (options.stems != juce::File() && ! options.stems.isDirectory() && ! files.makeFolder (options.stems))
+        throw RunError{ juce::String::fromUTF8 ("Der Ordner für die Stems konnte nicht angelegt werden: ")
+                        + options.stems.getFullPathName() };
+    Writers writers;
+    for (const auto& output : outputs)
+    {
+        if (! files.add (output.target))
+            throw RunError{ "Die Ausgabedatei konnte nicht angelegt werden: "
+                            + output.target.getFullPathName() };
+        writers.push_back (
+            std::make_unique<StereoWavWriter> (files.file (writers.size()), options.settings.sampleRate));
+    }
+    return writers;
+}
+
+/** Plays the events through every processor at once into the outputs' writers; the output
+    whose file could not be written, if any. */
+const Output* renderInto (const Processors& processors,
+                          const std::vector<Output>& outputs,
+                          const Writers& writers,
+                          const std::vector<offline::TimedNote>& events,
+                          const RenderOptions& options)
+{
+    const Output* failed = nullptr;
+    std::vector<offline::Player> players;
+    for (const auto& processor : processors)
+        players.push_back (
+            { *processor,
+              [&, &processor = *processor] (const juce::AudioBuffer<float>& block, int numFrames)
+              {
+                  for (size_t i = 0; i < outputs.size(); ++i)
+                      if (&outputs[i].processor == &processor
+                          && ! writers[i]->write (block, outputs[i].firstChannel, numFrames))
+                      {
+                          failed = &outputs[i];
+                          return false;
+                      }
+                  return true;
+              } });
+
+    // A render of a second or less is over before a bar would say anything.
+    const bool longRender =
+        ! events.empty() && static_cast<double> (events.back().sample) > options.settings.sampleRate;
+    ProgressLine progress (std::cerr, longRender && isatty (STDERR_FILENO) != 0);
+    offline::render (players, events, options.settings, [&progress] (double done) { progress.show (done); });
+    progress.finish();
+    for (size_t i = 0; i < outputs.size(); ++i)
+        if (! writers[i]->finish() && failed == nullptr)
+            failed = &outputs[i];
+    return failed;
+}
+
+/** Renders every output into its file and puts them all in place, or none. */
+void renderOutputs (const Processors& processors,
+                    const std::vector<Output>& outputs,
+                    const std::vector<offline::TimedNote>& events,
+                    const RenderOptions& options)
+{
+    ReplacingFileGroup files;
+    // Declared after the files: closed before those go.
+    const auto writers = startFiles (files, outputs, options);
+    const auto* failed = renderInto (processors, outputs, writers, events, options);
+    juce::File notPlaced;
+    if (failed != nullptr || ! files.commit (notPlaced))
+        throw RunError{ "Die Ausgabedatei konnte nicht geschrieben werden: "
+                        + (failed != nullptr ? failed->target : notPlaced).getFullPathName()
+                        + juce::String::fromUTF8 ("; frühere Ausgaben sind unverändert.") };
+}
+
 int run (const juce::StringArray& args)
 {
     const auto options = parseRenderOptions (args);
     const auto events = readEvents (options);
     checkLength (events, options);
 
-    TrumbelProcessor processor (juce::Array<drums::KitInfo>{});
-    const auto values = parameterValues (processor, options.parameters);
+    const auto processors = processorsFor (options);
+    const auto values = parameterValues (*processors.front(), options.parameters);
     requireKitFile (options.kit);
-    const auto target = outputTarget (options);
-    for (const auto& [parameter, value] : values)
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    const auto outputs = outputsOf (processors, options);
+    for (const auto& processor : processors)
+        for (const auto& [id, value] : values)
+        {
+            auto* parameter = processor->parameters.getParameter (id);
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        }
 
-    // The kit loads on the processor's loading thread, the room's impulse on the
-    // convolution's: preparing meanwhile lets both run at once.
-    processor.selectKit (drums::infoForSfz (options.kit));
-    processor.prepareToPlay (options.settings.sampleRate, options.settings.blockSize);
-    const auto kit = awaitKit (processor, options);
-    waitForRoom (processor, options.settings);
-
-    ReplacingFile output (target);
-    if (! output.isReady())
-        throw RunError{ "Die Ausgabedatei konnte nicht angelegt werden: " + target.getFullPathName() };
-
+    const auto kit = prepare (processors, options);
     const auto started = juce::Time::getMillisecondCounterHiRes();
-    // A render of a second or less is over before a bar would say anything.
-    const bool longRender =
-        ! events.empty() && static_cast<double> (events.back().sample) > options.settings.sampleRate;
-    ProgressLine progress (std::cerr, longRender && isatty (STDERR_FILENO) != 0);
-    const bool written = offline::renderToWav (processor,
-                                               events,
-                                               options.settings,
-                                               output.file(),
-                                               [&progress] (double done) { progress.show (done); });
+    renderOutputs (processors, outputs, events, options);
     const double seconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
-    progress.finish();
 
-    if (! written || ! output.commit())
-        throw RunError{ "Die Ausgabedatei konnte nicht geschrieben werden: " + target.getFullPathName() };
     const double audioSeconds =
         static_cast<double> (offline::renderLength (events, options.settings)) / options.settings.sampleRate;
     std::cerr << "Fertig: " << decimal (audioSeconds) << " s Audio in " << decimal (seconds)

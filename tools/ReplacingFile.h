@@ -1,12 +1,11 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "PendingPaths.h"
 
 /** The new content of a file, which replaces the old only when complete: it is written
     under a hidden name beside the target and renamed over it by commit(). Until then the
     temporary file is removed when the object goes, and also when SIGINT, SIGTERM or SIGHUP
-    end the process, so an interrupted run leaves neither a partial file nor a stray one.
-    One at a time per process. */
+    end the process, so an interrupted run leaves neither a partial file nor a stray one. */
 class ReplacingFile
 {
 public:
@@ -22,11 +21,15 @@ public:
     /** The file to write. */
     const juce::File& file() const { return temporary; }
 
+    /** The file that the content is for. */
+    const juce::File& destination() const { return target; }
+
     /** Puts the temporary file in the target's place, with the permissions of the file it
         replaces. False when that failed; the target is then unchanged. */
     bool commit();
 
 private:
     juce::File target, temporary;
+    int pendingPlace = -1;
     bool committed = false;
 };
