@@ -19,6 +19,9 @@ bool writePng (const juce::Image& image, const juce::File& file)
     juce::PNGImageFormat png;
     return stream.openedOk() && png.writeImageToStream (image, stream);
 }
+
+/** "@2x.png", or "@0.75x.png" for the smallest window. */
+juce::String scaleSuffix (float scale) { return "@" + juce::String (scale, scale < 1.0f ? 2 : 0) + "x.png"; }
 } // namespace
 
 int main (int argc, char** argv)
@@ -38,7 +41,7 @@ int main (int argc, char** argv)
                                                       { gm::floorTom, 127 },     { gm::cowbell, 70 } };
     for (const float scale : { 1.0f, 2.0f })
     {
-        const auto suffix = "@" + juce::String (static_cast<int> (scale)) + "x.png";
+        const auto suffix = scaleSuffix (scale);
         written = written
             && writePng (snapshots::keyboard (nullptr, {}, -1, scale),
                          folder.getChildFile ("keyboard-no-kit" + suffix))
@@ -66,6 +69,14 @@ int main (int argc, char** argv)
             && writePng (snapshots::editorAfterHits (groove, scale),
                          folder.getChildFile ("editor-kick-snare-hihat-ride-toms" + suffix));
     }
+    // The editor's texts at all three sizes: the smallest window shows the design at 0.75.
+    for (const float scale : { 0.75f, 1.0f, 2.0f })
+        written = written
+            && writePng (snapshots::editorAfterHits ({}, scale, OutputLayout::multi),
+                         folder.getChildFile ("editor-multi-at-rest" + scaleSuffix (scale)))
+            && (scale >= 1.0f
+                || writePng (snapshots::editorAfterHits ({}, scale),
+                             folder.getChildFile ("editor-at-rest" + scaleSuffix (scale))));
     if (! written)
     {
         std::cerr << "Die Bilder konnten nicht geschrieben werden: " << folder.getFullPathName() << "\n";

@@ -188,9 +188,9 @@ juce::Image stageAfterHits (const std::vector<std::pair<int, int>>& hits, int ho
     return image;
 }
 
-juce::Image editorAfterHits (const std::vector<std::pair<int, int>>& hits, float scale)
+juce::Image editorAfterHits (const std::vector<std::pair<int, int>>& hits, float scale, OutputLayout layout)
 {
-    TrumbelProcessor processor (juce::Array<drums::KitInfo>{});
+    TrumbelProcessor processor (juce::Array<drums::KitInfo>{}, layout);
     TrumbelEditor editor (processor);
     editor.setSize (juce::roundToInt (1100 * scale), juce::roundToInt (800 * scale));
     editor.stage.stopTimer();

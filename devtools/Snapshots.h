@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kits/Kit.h"
+#include "processor/OutputBuses.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -29,9 +30,12 @@ juce::Image controls (float scale, bool hovering);
     velocities) were played, optionally with the pointer's outline on a piece. */
 juce::Image stageAfterHits (const std::vector<std::pair<int, int>>& hits, int hoveredPiece, float scale);
 
-/** The whole editor in a window of 1100 × 800 times the scale, with the sample kit on the
-    stage, three animation steps after the notes (with their velocities) were played. */
-juce::Image editorAfterHits (const std::vector<std::pair<int, int>>& hits, float scale);
+/** The whole editor of the instrument with the layout in a window of 1100 × 800 times the
+    scale, with the sample kit on the stage, three animation steps after the notes (with
+    their velocities) were played. */
+juce::Image editorAfterHits (const std::vector<std::pair<int, int>>& hits,
+                             float scale,
+                             OutputLayout layout = OutputLayout::stereo);
 
 /** A kit that maps the usual drum notes, for the pictures. */
 std::shared_ptr<const drums::Kit> sampleKit();

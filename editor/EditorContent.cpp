@@ -36,10 +36,9 @@ void paintMakerName (juce::Graphics& g)
     name.draw (g, { 122.0f, 12.0f, 260.0f, 48.0f });
 }
 
-void paintTitle (juce::Graphics& g)
+void paintTitle (juce::Graphics& g, const juce::String& title)
 {
     const auto font = orvo::font (13.5f, 1).withExtraKerningFactor (0.3f);
-    const juce::String title = "TRUMBEL";
     juce::GlyphArrangement line;
     line.addLineOfText (font, title, 0.0f, 0.0f);
     const float w = line.getBoundingBox (0, -1, true).getWidth();
@@ -86,7 +85,7 @@ void paintCard (juce::Graphics& g, juce::Rectangle<int> card, int index)
     for (int k = 0; k < 3; ++k)
         g.drawText (master ? masterColumns[k] : channelColumns[k],
                     juce::Rectangle<float> (area.getX() + 4.0f + static_cast<float> (k) * column,
-                                            area.getBottom() - 17.0f,
+                                            area.getY() + 105.0f, // under the knobs, above any output line
                                             column,
                                             13.0f),
                     juce::Justification::centred,
@@ -111,7 +110,7 @@ void TrumbelEditor::Content::paintHeader (juce::Graphics& g) const
     if (badge != nullptr)
         badge->drawWithin (g, { 18.0f, 12.0f, 88.0f, 88.0f }, juce::RectanglePlacement::centred, 1.0f);
     paintMakerName (g);
-    paintTitle (g);
+    paintTitle (g, title);
     paintSubtitle (g);
 }
 

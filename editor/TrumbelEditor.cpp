@@ -2,6 +2,7 @@
 
 #include "editor/Orvo.h"
 #include "kits/DrumVocabulary.h"
+#include "processor/OutputBuses.h"
 #include "processor/TrumbelProcessor.h"
 
 namespace gm = drums::gm;
@@ -11,6 +12,7 @@ namespace
 constexpr int designWidth = 1100;
 constexpr int designHeight = 800;
 constexpr float playVelocity = 110.0f / 127.0f;
+constexpr int outputLine = 18; // what the output line adds to the cards and takes from the keyboard
 
 /** The notes a channel's play button tries, in order. */
 const std::vector<int>& representativeNotes (int channel)
@@ -49,6 +51,7 @@ TrumbelEditor::TrumbelEditor (TrumbelProcessor& owner)
     for (int channel = 0; channel < 9; ++channel)
         setupStrip (channel);
     setupMaster();
+    setupOutputs();
     content.addAndMakeVisible (keyboard);
     content.sendLookAndFeelChange();
 
@@ -70,6 +73,7 @@ TrumbelEditor::~TrumbelEditor()
 
 void TrumbelEditor::setupHeader()
 {
+    content.title = juce::String (instrumentName (processor.outputLayout)).toUpperCase();
     const juce::URL website (TRUMBEL_MAKER_WEBSITE);
     headerLink.setURL (website);
     headerLink.setTooltip (website.getDomain());
@@ -159,6 +163,35 @@ void TrumbelEditor::setupMaster()
     setupKnob (masterKnobs[2], "volume", "Ausgangspegel");
 }
 
+void TrumbelEditor::setupOutputs()
+{
+    for (int channel = 0; channel < drums::numChannels; ++channel)
+        showOutput (strips[static_cast<size_t> (channel)].output, channel, "Ausgang ");
+    showOutput (roomOutput, OutputBus::room, juce::String::fromUTF8 ("Raum → "));
+}
+
+/** Names the host's port numbers of the bus that carries the signal, if there is one: hosts
+    list the ports by number or by the bus name, which the tooltip gives. */
+void TrumbelEditor::showOutput (juce::Label& label, int signal, const juce::String& prefix)
+{
+    const auto& buses = instrumentBuses (processor.outputLayout);
+    const auto bus = std::find_if (buses.begin(),
+                                   buses.end(),
+                                   [signal] (const OutputBus& b) { return b.signal == signal; });
+    if (bus == buses.end())
+        return;
+    const int first = 2 * static_cast<int> (bus - buses.begin()) + 1;
+    const auto ports = juce::String (first) + juce::String::fromUTF8 ("–") + juce::String (first + 1);
+    label.setText (prefix + ports, juce::dontSendNotification);
+    label.setTooltip (juce::String::fromUTF8 ("Eigener Stereo-Ausgang „") + bus->name
+                      + juce::String::fromUTF8 ("“: Kanäle ") + ports);
+    label.setJustificationType (juce::Justification::centred);
+    label.setBorderSize ({});
+    label.setColour (juce::Label::textColourId, orvo::cardText);
+    content.addAndMakeVisible (label);
+    ownOutputs = true;
+}
+
 void TrumbelEditor::setupKnob (Knob& knob, const juce::String& parameterId, const juce::String& tooltip)
 {
     auto& slider = knob.slider;
@@ -218,25 +251,29 @@ void TrumbelEditor::resized()
     viewButtons[1].setBounds (962, 48, 120, 26);
     infoLink.setBounds (442, 80, 640, 20);
     stage.setBounds (16, 112, 1068, 400);
-    layoutCards();
-    keyboard.setBounds (16, 654, 1068, 132);
+    const int line = ownOutputs ? outputLine : 0;
+    layoutCards (line);
+    keyboard.setBounds (16, 654 + line, 1068, 132 - line);
     keyboard.setKeyWidth (1068.0f / 46.0f);
 }
 
-void TrumbelEditor::layoutCards()
+void TrumbelEditor::layoutCards (int outputLineHeight)
 {
+    const int cardHeight = 122 + outputLineHeight;
     for (int i = 0; i < 9; ++i)
     {
         const int x = juce::roundToInt (16.0f + static_cast<float> (i) * 106.8f);
         auto& strip = strips[static_cast<size_t> (i)];
-        content.cards[static_cast<size_t> (i)] = { x + 3, 522, 101, 122 };
+        content.cards[static_cast<size_t> (i)] = { x + 3, 522, 101, cardHeight };
         strip.play.setBounds (x + 7, 529, 67, 20);
         strip.mute.setBounds (x + 76, 529, 22, 20);
         for (int k = 0; k < 3; ++k)
             strip.knobs[static_cast<size_t> (k)].slider.setBounds (x + 5 + 31 * k, 554, 35, 70);
+        strip.output.setBounds (x + 5, 645, 97, 14);
     }
-    content.cards[9] = { 980, 522, 101, 122 };
+    content.cards[9] = { 980, 522, 101, cardHeight };
     masterLabel.setBounds (984, 529, 93, 20);
     for (int k = 0; k < 3; ++k)
         masterKnobs[static_cast<size_t> (k)].slider.setBounds (982 + 31 * k, 554, 35, 70);
+    roomOutput.setBounds (982, 645, 97, 14);
 }

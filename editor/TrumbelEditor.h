@@ -10,7 +10,9 @@ class TrumbelProcessor;
 
 /** The editor window: a fixed design of 1100 × 800 scaled to the window, with the header,
     the kit menu and view switch, the drum stage, nine channel cards and the master card,
-    and the drum keyboard. Every control is bound to its parameter.
+    and the drum keyboard. Every control is bound to its parameter. In Trumbel Multi the
+    title carries the instrument's name and the cards grow a line naming each channel's and
+    the room's own output, so the host's routing can be matched at a glance.
 
     Where it lives: the controls, their layout and the view switch in TrumbelEditor.cpp;
     the kit menu, the own kit's chooser and the information line in KitMenu.cpp; the
@@ -27,6 +29,7 @@ public:
 
         std::unique_ptr<juce::Drawable> badge;
         std::array<juce::Rectangle<int>, 10> cards; // nine channel cards, then the master card
+        juce::String title = "TRUMBEL"; // the instrument's name under the maker's
 
     private:
         void paintHeader (juce::Graphics& g) const;
@@ -46,6 +49,7 @@ public:
         juce::TextButton mute;
         std::array<Knob, 3> knobs; // level, pan, tune
         std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> muteAttachment;
+        juce::Label output; // the channel's own output, where the instrument has one
     };
 
     explicit TrumbelEditor (TrumbelProcessor& owner);
@@ -88,13 +92,18 @@ public:
     std::array<Strip, 9> strips;
     juce::Label masterLabel;
     std::array<Knob, 3> masterKnobs;
+    juce::Label roomOutput; // the room's own output, where the instrument has one
 
 private:
     void setupHeader();
     void setupViewSwitch();
     void setupStrip (int channel);
     void setupMaster();
-    void layoutCards();
+    void setupOutputs();
+    void showOutput (juce::Label& label, int signal, const juce::String& prefix);
+    void layoutCards (int outputLineHeight);
     void showKitInfo (const drums::Kit& kit);
     void dimStrips (const drums::Kit* kit);
+
+    bool ownOutputs = false; // the cards carry a line naming each channel's output
 };

@@ -198,3 +198,87 @@ TEST_F (EditorTest, PlayButtonsPlayTheChannelsRepresentativeNote)
     processor.keyboardState.removeListener (&heard);
     EXPECT_TRUE (heard.notes.empty());
 }
+
+TEST_F (EditorTest, TrumbelNamesNoOutputs)
+{
+    EXPECT_EQ (editor.content.title, "TRUMBEL");
+    for (auto* child : editor.content.getChildren())
+    {
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+        {
+            EXPECT_FALSE (label->getText().contains ("Ausgang") || label->getText().contains ("Raum"))
+                << label->getText();
+        }
+    }
+    for (const auto& strip : editor.strips)
+        EXPECT_EQ (strip.output.getParentComponent(), nullptr);
+    EXPECT_EQ (editor.roomOutput.getParentComponent(), nullptr);
+}
+
+namespace
+{
+class MultiEditorTest : public ::testing::Test
+{
+protected:
+    TrumbelProcessor processor{ juce::Array<drums::KitInfo>{}, OutputLayout::multi };
+    TrumbelEditor editor{ processor };
+
+    bool shown (const juce::Label& label) const
+    {
+        return label.isVisible() && label.getParentComponent() == &editor.content;
+    }
+
+    /** Whether the label shows its whole text on one line in the font it is drawn in. Every
+        window size scales the design as a whole, so what fits here fits from 825 × 600 to
+        2200 × 1600. */
+    bool showsWholeText (juce::Label& label)
+    {
+        const auto font = editor.lookAndFeel.getLabelFont (label);
+        const auto text = label.getBorderSize().subtractedFrom (label.getLocalBounds());
+        return juce::GlyphArrangement::getStringWidth (font, label.getText())
+            <= static_cast<float> (text.getWidth())
+            && font.getHeight() <= static_cast<float> (text.getHeight());
+    }
+};
+} // namespace
+
+TEST_F (MultiEditorTest, TheCardsNameTheHostsPortsOfEachChannelAndTheRoom)
+{
+    EXPECT_EQ (editor.content.title, "TRUMBEL MULTI");
+    const char* const texts[] = { "Ausgang 1–2",   "Ausgang 3–4",   "Ausgang 5–6",
+                                  "Ausgang 7–8",   "Ausgang 9–10",  "Ausgang 11–12",
+                                  "Ausgang 13–14", "Ausgang 15–16", "Ausgang 17–18" };
+    for (size_t c = 0; c < 9; ++c)
+    {
+        auto& output = editor.strips[c].output;
+        EXPECT_EQ (output.getText(), juce::String::fromUTF8 (texts[c])) << c;
+        EXPECT_TRUE (shown (output)) << c;
+        EXPECT_TRUE (editor.content.cards[c].contains (output.getBounds())) << c;
+        EXPECT_TRUE (showsWholeText (output)) << c;
+    }
+    EXPECT_EQ (editor.strips[8].output.getTooltip(),
+               juce::String::fromUTF8 ("Eigener Stereo-Ausgang „Percussion“: Kanäle 17–18"));
+
+    EXPECT_EQ (editor.roomOutput.getText(), juce::String::fromUTF8 ("Raum → 19–20"));
+    EXPECT_EQ (editor.roomOutput.getTooltip(),
+               juce::String::fromUTF8 ("Eigener Stereo-Ausgang „Raum“: Kanäle 19–20"));
+    EXPECT_TRUE (shown (editor.roomOutput));
+    EXPECT_TRUE (editor.content.cards[9].contains (editor.roomOutput.getBounds()));
+    EXPECT_TRUE (showsWholeText (editor.roomOutput));
+}
+
+TEST_F (MultiEditorTest, TheOutputLineTakesItsRoomFromTheKeyboard)
+{
+    // The knobs stay where Trumbel has them; the cards grow down and the keyboard gives way.
+    EXPECT_EQ (editor.strips[4].knobs[2].slider.getBounds(),
+               juce::Rectangle<int> (443 + 5 + 62, 554, 35, 70));
+    const auto keyboard = editor.keyboard.getBounds();
+    EXPECT_EQ (keyboard.getBottom(), 786);
+    EXPECT_NEAR (editor.keyboard.getKeyWidth(), 1068.0f / 46.0f, 1e-4f);
+    for (const auto& card : editor.content.cards)
+    {
+        EXPECT_EQ (card.getY(), 522);
+        EXPECT_GT (card.getBottom(), 644);
+        EXPECT_LE (card.getBottom() + 10, keyboard.getY());
+    }
+}
