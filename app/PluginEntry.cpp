@@ -1,17 +1,25 @@
-// The program's entry: JUCE's standalone wrapper, once its settings file is safe to read,
-// and the function through which the wrapper creates the instrument.
+// The program's entry: Trumbel, or Trumbel Multi with "--multi", once its settings file is
+// safe for JUCE's standalone wrapper to read.
 
 #include "app/SettingsGuard.h"
-#include "processor/TrumbelProcessor.h"
+#include "app/StandaloneApplication.h"
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new TrumbelProcessor(); }
+#include <string_view>
 
-// JUCE's standalone application, defined with the wrapper.
-juce::JUCEApplicationBase* juce_CreateApplication();
+namespace
+{
+OutputLayout layoutAskedFor (int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::string_view (argv[i]) == "--multi")
+            return OutputLayout::multi;
+    return OutputLayout::stereo;
+}
+} // namespace
 
 int main (int argc, char* argv[])
 {
-    guardSettingsFile (standaloneSettingsFile());
-    juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
-    return juce::JUCEApplicationBase::main (argc, const_cast<const char**> (argv));
+    const auto layout = layoutAskedFor (argc, argv);
+    guardSettingsFile (standaloneSettings (instrumentName (layout)).getDefaultFile());
+    return runStandaloneApplication (layout, argc, const_cast<const char**> (argv));
 }

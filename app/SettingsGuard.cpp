@@ -82,17 +82,18 @@ bool dropUnreadableValues (const juce::File& settings, juce::XmlElement& propert
 }
 } // namespace
 
-juce::File standaloneSettingsFile()
+juce::PropertiesFile::Options standaloneSettings (const juce::String& programName)
 {
-    // The options of JUCE's standalone application (juce_audio_plugin_client_Standalone.cpp).
+    // As JUCE's own standalone application (juce_audio_plugin_client_Standalone.cpp) sets
+    // them, so that the program keeps the settings file it always had.
     juce::PropertiesFile::Options options;
-    options.applicationName = JucePlugin_Name;
+    options.applicationName = programName;
     options.filenameSuffix = ".settings";
     options.osxLibrarySubFolder = "Application Support";
 #if JUCE_LINUX || JUCE_BSD
     options.folderName = "~/.config";
 #endif
-    return options.getDefaultFile();
+    return options;
 }
 
 void guardSettingsFile (const juce::File& settings)

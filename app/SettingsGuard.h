@@ -1,9 +1,10 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
 
-/** The settings file of JUCE's standalone wrapper, where the wrapper looks for it. */
-juce::File standaloneSettingsFile();
+/** Where JUCE's standalone wrapper keeps the settings of the program with that name
+    (getDefaultFile() is the file), as the wrapper's own application sets it. */
+juce::PropertiesFile::Options standaloneSettings (const juce::String& programName);
 
 /** Makes the settings file safe for JUCE's standalone wrapper, which reads it at start with
     no care for its size, nesting or contents. A file that is no regular file of sensible

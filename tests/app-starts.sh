@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # The desktop program starts without any audio or MIDI device, shows its window and stays
 # up: with a fresh home folder, with hostile files beside a good kit and in the settings
-# (the good kit is chosen and its choice saved at the end), and with a settings file too
-# deeply nested to read. Runs inside an X server (xvfb-run).
+# (the good kit is chosen and its choice saved at the end), with a settings file too
+# deeply nested to read, and as Trumbel Multi. Runs inside an X server (xvfb-run).
 # Usage: app-starts.sh TRUMBEL TRUMBEL_KIT TRUMBEL_PROBE
 set -euo pipefail
 
 app=$1 kit_tool=$2 probe=$3
 home=
 pid=
+title=Trumbel # the instrument that the program runs, its window's title
 cleanup() {
     if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
     if [ -n "$home" ]; then rm -rf "$home"; fi
@@ -44,18 +45,19 @@ check_log() {
 # Waits up to 15 seconds for the program's window while the program runs.
 wait_for_window() {
     for _ in $(seq 1 75); do
-        xdotool search --name '^Trumbel$' >/dev/null 2>&1 && return 0
+        xdotool search --name "^$title\$" >/dev/null 2>&1 && return 0
         kill -0 "$pid" 2>/dev/null || return 1
         sleep 0.2
     done
     return 1
 }
 
-# Starts the program in the current home folder and waits for its window; it must stay up.
-# JUCE's wrapper replaces its first window with the final one right after showing it, so
-# the window is looked for again once the start has settled.
+# Starts the program in the current home folder (its arguments follow the case's name) and
+# waits for its window; it must stay up. JUCE's wrapper replaces its first window with the
+# final one right after showing it, so the window is looked for again once the start has
+# settled.
 start() {
-    HOME=$home XDG_CONFIG_HOME=$home/.config "$app" > "$home/trumbel.log" 2>&1 &
+    HOME=$home XDG_CONFIG_HOME=$home/.config "$app" "${@:2}" > "$home/trumbel.log" 2>&1 &
     pid=$!
     wait_for_window || fail "$1" "Das Programm hat kein Fenster geöffnet."
     sleep 2
@@ -67,7 +69,7 @@ start() {
 # Clicks the close button of the program's visible window; false when no window is shown.
 click_close_button() {
     local window
-    window=$(xdotool search --onlyvisible --name '^Trumbel$' 2>/dev/null | head -n 1)
+    window=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -n 1)
     [ -n "$window" ] || return 1
     xdotool windowmove "$window" 0 0
     sleep 0.5
@@ -92,7 +94,7 @@ close() {
         echo "Der erste Klick auf die Schließen-Schaltfläche blieb ohne Wirkung." >&2
     fi
     if ! ended_within 400; then
-        xdotool search --name '^Trumbel$' getwindowgeometry %@ >&2 2>/dev/null || true
+        xdotool search --name "^$title\$" getwindowgeometry %@ >&2 2>/dev/null || true
         if command -v gdb >/dev/null; then
             gdb -p "$pid" -batch -ex "thread apply all bt 12" 2>/dev/null | grep -E "^(Thread|#)" >&2 || true
         fi
@@ -136,3 +138,13 @@ fresh_home
 start "verschachtelte Einstellungen"
 [ -e "$home/.config/Trumbel.settings.unreadable" ] ||
     fail "verschachtelte Einstellungen" "Die unlesbaren Einstellungen wurden nicht beiseitegelegt."
+
+# Trumbel Multi plays the good kit too and keeps its state in settings of its own.
+fresh_home
+"$kit_tool" demo "$home/.config/Orvo Zuze/Trumbel/Kits/demo" > /dev/null
+title="Trumbel Multi"
+start "Trumbel Multi" --multi
+close "Trumbel Multi"
+[ "$("$probe" state "$home/.config/Trumbel Multi.settings" | sed -n 's/^kitId=//p')" = demo ] ||
+    fail "Trumbel Multi" "Der Zustand wurde nicht in den eigenen Einstellungen gespeichert."
+[ ! -e "$home/.config/Trumbel.settings" ] || fail "Trumbel Multi" "Die Einstellungen von Trumbel wurden angelegt."

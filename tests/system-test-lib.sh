@@ -64,19 +64,19 @@ start_jack_server() {
     wait_for 100 jack_lsp || fail "Der JACK-Server ist nicht gestartet: $(tail -n 3 "$work/jackd.log")"
 }
 
-# Compares the sound at $2 seconds of the recording $work/recording.wav (found within a
-# few tenths of a second, since times on a JACK server are only approximate) with note $3
-# at velocity $4 rendered offline by trumbel-render ($render) from the kit folder $kits,
-# measured by trumbel-probe ($probe) over a quarter of a second: peak and RMS level within
-# 4 dB (humanisation varies the loudness), zero crossings within 30 %.
+# Compares the sound at $2 seconds of the recording $5 (default $work/recording.wav; found
+# within a few tenths of a second, since times on a JACK server are only approximate) with
+# note $3 at velocity $4 rendered offline by trumbel-render ($render) from the kit folder
+# $kits, measured by trumbel-probe ($probe) over a quarter of a second: peak and RMS level
+# within 4 dB (humanisation varies the loudness), zero crossings within 30 %.
 # Prints and sets onset, the time at which the sound begins.
 measure_hit() {
-    local name=$1 at=$2 note=$3 velocity=$4
+    local name=$1 at=$2 note=$3 velocity=$4 recording=${5:-$work/recording.wav}
     local window_end heard expected
     window_end=$(awk -v t="$at" 'BEGIN { print t + 1.5 }')
-    onset=$("$probe" wav "$work/recording.wav" "$(awk -v t="$at" 'BEGIN { print t - 0.45 }')" "$window_end" | value first)
+    onset=$("$probe" wav "$recording" "$(awk -v t="$at" 'BEGIN { print t - 0.45 }')" "$window_end" | value first)
     [ "$onset" != none ] || fail "$name: um $at s war nichts zu hören."
-    heard=$("$probe" wav "$work/recording.wav" "$onset" "$(awk -v t="$onset" 'BEGIN { print t + 0.25 }')")
+    heard=$("$probe" wav "$recording" "$onset" "$(awk -v t="$onset" 'BEGIN { print t + 0.25 }')")
     "$probe" midi "$note" "$velocity" "$work/$name.mid"
     "$render" --kit "$kits/demo" --midi "$work/$name.mid" --out "$work/$name.wav" --rate 48000 > /dev/null 2>&1 ||
         fail "$name: die Vergleichsaufnahme ließ sich nicht rechnen."
