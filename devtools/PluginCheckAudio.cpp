@@ -46,6 +46,13 @@ Performance noteAt (int note, juce::int64 at, juce::int64 length, int velocity)
     return performance;
 }
 
+Performance hitOf (int note)
+{
+    auto performance = noteAt (note, 1000, samples (0.3));
+    performance.events.push_back ({ performance.length - 1, juce::MidiMessage::allSoundOff (10) });
+    return performance;
+}
+
 void prepare (juce::AudioProcessor& processor, int blockSize)
 {
     processor.releaseResources();
@@ -61,8 +68,16 @@ int preparedBlockSize (const juce::AudioProcessor& processor)
 juce::AudioBuffer<float>
     render (juce::AudioProcessor& processor, const Performance& performance, int blockSize)
 {
-    juce::AudioBuffer<float> output (2, static_cast<int> (performance.length));
-    juce::AudioBuffer<float> block (channelCount (processor), blockSize);
+    return renderChannels (processor, performance, blockSize, channelCount (processor));
+}
+
+juce::AudioBuffer<float> renderChannels (juce::AudioProcessor& processor,
+                                         const Performance& performance,
+                                         int blockSize,
+                                         int numChannels)
+{
+    juce::AudioBuffer<float> output (numChannels, static_cast<int> (performance.length));
+    juce::AudioBuffer<float> block (numChannels, blockSize);
     for (juce::int64 start = 0; start < performance.length; start += blockSize)
     {
         const auto numSamples =
@@ -72,7 +87,7 @@ juce::AudioBuffer<float>
         block.setSize (block.getNumChannels(), numSamples, false, false, true);
         block.clear();
         processor.processBlock (block, midi);
-        for (int channel = 0; channel < 2; ++channel)
+        for (int channel = 0; channel < numChannels; ++channel)
             output.copyFrom (channel, static_cast<int> (start), block, channel, 0, numSamples);
     }
     return output;
@@ -105,6 +120,11 @@ bool allFinite (const juce::AudioBuffer<float>& audio)
 }
 
 float peak (const juce::AudioBuffer<float>& audio) { return audio.getMagnitude (0, audio.getNumSamples()); }
+
+float channelPeak (const juce::AudioBuffer<float>& audio, int channel)
+{
+    return audio.getMagnitude (channel, 0, audio.getNumSamples());
+}
 
 float levelDb (const juce::AudioBuffer<float>& audio, juce::int64 from, juce::int64 to)
 {

@@ -38,6 +38,10 @@ struct Performance
 
 Performance noteAt (int note, juce::int64 at, juce::int64 length, int velocity = 100);
 
+/** A hit of the note that ends with all voices silenced, so that the next performance
+    starts in silence although the sample lasts longer. */
+Performance hitOf (int note);
+
 /** Prepares for blocks of the size at the check's sample rate, after releasing what an
     earlier preparation held. */
 void prepare (juce::AudioProcessor& processor, int blockSize);
@@ -45,15 +49,23 @@ void prepare (juce::AudioProcessor& processor, int blockSize);
 /** The block size of the last preparation. */
 int preparedBlockSize (const juce::AudioProcessor& processor);
 
-/** The stereo output of the performance, played in blocks of the size. */
+/** The output of the performance, played in blocks of the size into buffers of the
+    processor's output channels (at least two). */
 juce::AudioBuffer<float>
     render (juce::AudioProcessor& processor, const Performance& performance, int blockSize);
+
+/** The same into buffers of that many channels, whatever the processor announced. */
+juce::AudioBuffer<float> renderChannels (juce::AudioProcessor& processor,
+                                         const Performance& performance,
+                                         int blockSize,
+                                         int numChannels);
 
 /** Pumps the message loop for a while: the plug-in's editor and timers need it. */
 void pumpMessages (int milliseconds);
 
 bool allFinite (const juce::AudioBuffer<float>& audio);
 float peak (const juce::AudioBuffer<float>& audio);
+float channelPeak (const juce::AudioBuffer<float>& audio, int channel);
 /** The RMS level of both channels from..to, in dBFS (-200 for silence). */
 float levelDb (const juce::AudioBuffer<float>& audio, juce::int64 from, juce::int64 to);
 /** The first frame above -80 dBFS, or -1. */

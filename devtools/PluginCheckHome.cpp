@@ -11,10 +11,11 @@ PrivateHome::PrivateHome()
     // Constant samples: a level read anywhere in a note is the sample's value through the
     // gains. The two kits differ in level, and the second maps one more note.
     const juce::String kits = ".config/Orvo Zuze/Trumbel/Kits/";
-    testsupport::writeConstantKit (folder, kits + firstKit.id, { { 36, 0.5f }, { 38, 0.5f } });
-    testsupport::writeConstantKit (folder,
-                                   kits + secondKit.id,
-                                   { { 36, 0.25f }, { 38, 0.125f }, { 42, 0.25f } });
+    testsupport::writeConstantKit (folder, kits + firstKit.id, { { kickNote, 0.5f }, { snareNote, 0.5f } });
+    testsupport::writeConstantKit (
+        folder,
+        kits + secondKit.id,
+        { { kickNote, 0.25f }, { snareNote, 0.125f }, { secondKit.probeNote, 0.25f } });
     // JUCE finds the user's application data in ~/.config whatever XDG_CONFIG_HOME says;
     // both point there, for anything else that reads the variable.
     const auto config = folder.file (".config");

@@ -15,6 +15,10 @@ struct CheckKit
     int probeNote;
 };
 
+// The notes that both kits play: a kick and a snare.
+inline constexpr int kickNote = 36;
+inline constexpr int snareNote = 38;
+
 // Sorted by name, the first is the one that a fresh instance selects.
 inline constexpr CheckKit firstKit{ "alpha", 38 };
 inline constexpr CheckKit secondKit{ "beta", 42 };

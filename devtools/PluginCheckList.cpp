@@ -12,8 +12,6 @@ namespace plugincheck
 {
 namespace
 {
-constexpr int snareNote = 38;
-
 struct Check
 {
     const char* name;
@@ -28,23 +26,7 @@ juce::String namesOf (const juce::Array<juce::AudioProcessorParameter*>& paramet
     return names.joinIntoString (", ");
 }
 
-std::unique_ptr<juce::AudioPluginInstance> instanceFor (CheckSession& session, const CheckKit& kit)
-{
-    juce::String error;
-    auto instance = session.newInstance (kit, error);
-    if (instance == nullptr)
-        throw std::runtime_error (error.toStdString());
-    return instance;
-}
-
-/** A snare hit that ends with all voices silenced, so that the next performance starts
-    in silence although the sample lasts longer. */
-Performance snareHit()
-{
-    auto performance = noteAt (snareNote, 1000, samples (0.3));
-    performance.events.push_back ({ performance.length - 1, juce::MidiMessage::allSoundOff (10) });
-    return performance;
-}
+Performance snareHit() { return hitOf (snareNote); }
 
 juce::AudioBuffer<float> referenceHit (CheckSession& session, const CheckKit& kit)
 {
@@ -53,17 +35,7 @@ juce::AudioBuffer<float> referenceHit (CheckSession& session, const CheckKit& ki
 
 void describesTheInstrument (CheckSession& session, Problems& problems)
 {
-    const auto& found = session.loader.descriptions;
-    expect (problems, found.size() == 1, juce::String (found.size()) + " Plug-ins beschrieben statt einem");
-    if (found.isEmpty())
-        return;
-    const auto& description = *found[0];
-    expectEqual (problems, "Name", description.name, "Trumbel");
-    expectEqual (problems, "Hersteller", description.manufacturerName, "Orvo Zuze");
-    expect (problems, description.isInstrument, "kein Instrument");
-    expect (problems,
-            description.category.contains (session.loader.kind.category),
-            "Kategorie \"" + description.category + "\" ohne \"" + session.loader.kind.category + "\"");
+    expectDescription (session, "Trumbel", problems);
 }
 
 void hasTheInstrumentsBuses (CheckSession& session, Problems& problems)
@@ -80,24 +52,6 @@ void hasTheInstrumentsBuses (CheckSession& session, Problems& problems)
     const auto* output = instance->getBus (false, 0);
     expectEqual (problems, "Ausgangsbus", output == nullptr ? juce::String() : output->getName(), "Output");
     expect (problems, instance->acceptsMidi(), "nimmt kein MIDI an");
-}
-
-void showsTheParameters (CheckSession& session, Problems& problems)
-{
-    const auto instance = instanceFor (session, firstKit);
-    const auto hosted = ownParameters (*instance);
-    const auto& own = session.reference (firstKit).getParameters();
-    expectEqual (problems, "Zahl der Parameter", juce::String (hosted.size()), juce::String (own.size()));
-    if (session.loader.kind.keepsParameterOrder)
-        expectEqual (problems, "Reihenfolge", namesOf (hosted), namesOf (own));
-    for (auto* parameter : own)
-    {
-        const auto* match = findParameter (*instance, parameter->getName (1024));
-        if (match == nullptr)
-            problems.add ("Parameter \"" + parameter->getName (1024) + "\" fehlt");
-        else
-            compareParameter (problems, *match, *parameter, session.loader.kind.showsOwnTexts);
-    }
 }
 
 void staysSilentWithoutNotes (CheckSession& session, Problems& problems)
@@ -240,12 +194,12 @@ const Check checks[] = {
     { "Editor", opensAndClosesTheEditor },
 };
 
-Problems run (const Check& check, CheckSession& session)
+Problems run (const std::function<void (Problems&)>& check)
 {
     Problems problems;
     try
     {
-        check.run (session, problems);
+        check (problems);
     }
     catch (const std::exception& error)
     {
@@ -255,21 +209,67 @@ Problems run (const Check& check, CheckSession& session)
 }
 } // namespace
 
+std::unique_ptr<juce::AudioPluginInstance> instanceFor (CheckSession& session, const CheckKit& kit)
+{
+    juce::String error;
+    auto instance = session.newInstance (kit, error);
+    if (instance == nullptr)
+        throw std::runtime_error (error.toStdString());
+    return instance;
+}
+
+void expectDescription (CheckSession& session, const juce::String& name, Problems& problems)
+{
+    const auto& found = session.loader.descriptions;
+    expect (problems, found.size() == 1, juce::String (found.size()) + " Plug-ins beschrieben statt einem");
+    if (found.isEmpty())
+        return;
+    const auto& description = *found[0];
+    expectEqual (problems, "Name", description.name, name);
+    expectEqual (problems, "Hersteller", description.manufacturerName, "Orvo Zuze");
+    expect (problems, description.isInstrument, "kein Instrument");
+    expect (problems,
+            description.category.contains (session.loader.kind.category),
+            "Kategorie \"" + description.category + "\" ohne \"" + session.loader.kind.category + "\"");
+}
+
+void showsTheParameters (CheckSession& session, Problems& problems)
+{
+    const auto instance = instanceFor (session, firstKit);
+    const auto hosted = ownParameters (*instance);
+    const auto& own = session.reference (firstKit).getParameters();
+    expectEqual (problems, "Zahl der Parameter", juce::String (hosted.size()), juce::String (own.size()));
+    if (session.loader.kind.keepsParameterOrder)
+        expectEqual (problems, "Reihenfolge", namesOf (hosted), namesOf (own));
+    for (auto* parameter : own)
+    {
+        const auto* match = findParameter (*instance, parameter->getName (1024));
+        if (match == nullptr)
+            problems.add ("Parameter \"" + parameter->getName (1024) + "\" fehlt");
+        else
+            compareParameter (problems, *match, *parameter, session.loader.kind.showsOwnTexts);
+    }
+}
+
+bool reportCheck (CheckSession& session, const char* name, const std::function<void (Problems&)>& check)
+{
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    const auto problems = run (check);
+    const auto seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+    std::cout << (problems.isEmpty() ? "OK     " : "FEHLER ") << session.loader.kind.name << " " << name
+              << " (" << juce::String (seconds, 1) << " s)";
+    if (! problems.isEmpty())
+        std::cout << ": " << problems.joinIntoString ("; ");
+    std::cout << std::endl;
+    return problems.isEmpty();
+}
+
 int runChecks (CheckSession& session)
 {
     int failures = 0;
     for (const auto& check : checks)
-    {
-        const auto start = juce::Time::getMillisecondCounterHiRes();
-        const auto problems = run (check, session);
-        const auto seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
-        std::cout << (problems.isEmpty() ? "OK     " : "FEHLER ") << session.loader.kind.name << " "
-                  << check.name << " (" << juce::String (seconds, 1) << " s)";
-        if (! problems.isEmpty())
-            std::cout << ": " << problems.joinIntoString ("; ");
-        std::cout << std::endl;
-        failures += problems.isEmpty() ? 0 : 1;
-    }
+        if (! reportCheck (session, check.name, [&] (Problems& problems) { check.run (session, problems); }))
+            ++failures;
     return failures;
 }
 } // namespace plugincheck

@@ -7,15 +7,23 @@ namespace plugincheck
 namespace
 {
 // VST3 promises that no block exceeds the announced size, and JUCE's VST3 wrapper relies
-// on it: it hands the processor a buffer of the announced size.
+// on it: it hands the processor a buffer of the announced size. An LV2 host must connect
+// every port that the description does not call optional.
 const PluginFormatKind formatKinds[] = {
     { "vst3",
       [] { return std::make_unique<juce::VST3PluginFormat>(); },
       "Instrument|Drum",
       true,
       true,
+      false,
+      true },
+    { "lv2",
+      [] { return std::make_unique<juce::LV2PluginFormat>(); },
+      "Instrument",
+      false,
+      false,
+      true,
       false },
-    { "lv2", [] { return std::make_unique<juce::LV2PluginFormat>(); }, "Instrument", false, false, true },
 };
 } // namespace
 
@@ -27,7 +35,8 @@ const PluginFormatKind* findFormatKind (const juce::String& name)
     return nullptr;
 }
 
-PluginLoader::PluginLoader (const PluginFormatKind& formatKind, const juce::File& bundle) : kind (formatKind)
+PluginLoader::PluginLoader (const PluginFormatKind& formatKind, const juce::File& bundleFolder)
+    : kind (formatKind), bundle (bundleFolder)
 {
     manager.addFormat (kind.makeFormat());
     manager.getFormat (0)->findAllTypesForFile (descriptions, bundle.getFullPathName());

@@ -11,7 +11,8 @@ namespace plugincheck
 /** What differs between the formats: how to make the host's format, the category it
     reports for the instrument, whether the host shows the plug-in's own value texts (LV2
     hosts show bare numbers) and keeps the parameters' order (LV2 parameters are a set),
-    and whether the format's wrapper takes blocks larger than announced. */
+    whether the format's wrapper takes blocks larger than announced, and whether a host
+    may switch output buses off. */
 struct PluginFormatKind
 {
     const char* name;
@@ -20,6 +21,7 @@ struct PluginFormatKind
     bool showsOwnTexts;
     bool keepsParameterOrder;
     bool takesLargerBlocks;
+    bool hostDisablesBuses;
 };
 
 /** The kind named "vst3" or "lv2", or nullptr. */
@@ -31,6 +33,7 @@ public:
     PluginLoader (const PluginFormatKind& kind, const juce::File& bundle);
 
     const PluginFormatKind& kind;
+    const juce::File bundle;
     /** Everything that the format found in the bundle. */
     juce::OwnedArray<juce::PluginDescription> descriptions;
 
