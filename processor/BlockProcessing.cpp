@@ -65,12 +65,15 @@ void TrumbelProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     const int maximumBlock = std::max (1, samplesPerBlock);
 
     keepFftLibraryLoaded();
-    convolution.prepare ({ rate, static_cast<juce::uint32> (maximumBlock), 2 });
+    // Loaded before prepare, the impulse is in place when prepare returns; loaded after, it
+    // would arrive from a background thread some blocks later, and until then the room
+    // would pass the dry signal on.
     convolution.loadImpulseResponse (makeRoomImpulse (rate),
                                      rate,
                                      juce::dsp::Convolution::Stereo::yes,
                                      juce::dsp::Convolution::Trim::no,
                                      juce::dsp::Convolution::Normalise::yes);
+    convolution.prepare ({ rate, static_cast<juce::uint32> (maximumBlock), 2 });
     convolution.reset();
     roomBuffer.setSize (2, maximumBlock);
     roomReady = true;

@@ -104,6 +104,18 @@ TEST (RoomImpulse, LengthNoiseAndReflectionsAtBothRates)
     }
 }
 
+/** The convolution's placeholder would pass the first hits on dry until the impulse came
+    from a background thread, and Trumbel Multi's room output would carry a copy of the drums. */
+TEST (Room, TheImpulseIsInPlaceWhenPreparationEnds)
+{
+    for (const double rate : { 48000.0, 44100.0 })
+    {
+        TrumbelProcessor processor (juce::Array<drums::KitInfo>{});
+        processor.prepareToPlay (rate, 512);
+        EXPECT_EQ (processor.convolution.getCurrentIRSize(), roomImpulseLength (rate)) << rate;
+    }
+}
+
 TEST_F (ProcessorTest, RoomAddsItsWetSignalInProportionAndNothingAtZero)
 {
     const auto kit = writeKit ("kit", { { snare, 0.5f } }, 480);
@@ -113,12 +125,6 @@ TEST_F (ProcessorTest, RoomAddsItsWetSignalInProportionAndNothingAtZero)
         auto processor = playing (kit, 1024);
         setParameter (*processor, "room", room);
         processor->prepareToPlay (48000.0, 1024); // the room amount without a ramp
-        // The impulse loads in the background; until then a placeholder of the convolution's own plays.
-        while (processor->convolution.getCurrentIRSize() != roomImpulseLength (48000.0))
-        {
-            render (*processor, 1024, {}, channels);
-            juce::Thread::sleep (1);
-        }
         juce::MidiBuffer midi;
         midi.addEvent (juce::MidiMessage::noteOn (1, snare, uint8_t (127)), 0);
         auto output = render (*processor, 1024, midi, channels);
