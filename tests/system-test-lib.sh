@@ -47,12 +47,21 @@ use_private_home() {
     "$1" demo "$kits/demo" > /dev/null || fail "Das Test-Kit konnte nicht geschrieben werden."
 }
 
-# Points LV2 hosts at the LV2 bundle in the build's folder of plug-ins ($1) alone: lilv
-# reads every folder on LV2_PATH as a bundle and complains about the VST3 one.
+# Points LV2 hosts at the LV2 bundles in the build's folder of plug-ins ($1) alone: lilv
+# reads every folder on LV2_PATH as a bundle and complains about the VST3 ones.
 use_lv2_bundle() {
-    mkdir -p "$work/lv2" && ln -s "$1/Trumbel.lv2" "$work/lv2/Trumbel.lv2" || fail "Kein LV2-Bündel in $1."
+    local bundle
+    mkdir -p "$work/lv2" || fail "Kein Ordner für die LV2-Bündel."
+    for bundle in Trumbel TrumbelMulti; do
+        [ -d "$1/$bundle.lv2" ] && ln -s "$1/$bundle.lv2" "$work/lv2/$bundle.lv2" || fail "Kein Bündel $bundle.lv2 in $1."
+    done
     export LV2_PATH="$work/lv2"
 }
+
+# Trumbel Multi's output buses in the order hosts see them, and the start of their LV2
+# port symbols; each bus is a left and a right port.
+multi_buses=(Kick Snare HiHat "Tom 1" "Tom 2" "Floor Tom" Becken Ride Percussion Raum)
+multi_symbols=(kick snare hihat tom1 tom2 floortom cymbals ride perc room)
 
 # A JACK server of its own (dummy backend, 48 kHz, 256 samples), so that no other JACK
 # client on the machine is disturbed.
@@ -64,19 +73,19 @@ start_jack_server() {
     wait_for 100 jack_lsp || fail "Der JACK-Server ist nicht gestartet: $(tail -n 3 "$work/jackd.log")"
 }
 
-# Compares the sound at $2 seconds of the recording $work/recording.wav (found within a
-# few tenths of a second, since times on a JACK server are only approximate) with note $3
-# at velocity $4 rendered offline by trumbel-render ($render) from the kit folder $kits,
-# measured by trumbel-probe ($probe) over a quarter of a second: peak and RMS level within
-# 4 dB (humanisation varies the loudness), zero crossings within 30 %.
+# Compares the sound at $2 seconds of the recording $5 (or $work/recording.wav; found
+# within a few tenths of a second, since times on a JACK server are only approximate) with
+# note $3 at velocity $4 rendered offline by trumbel-render ($render) from the kit folder
+# $kits, measured by trumbel-probe ($probe) over a quarter of a second: peak and RMS level
+# within 4 dB (humanisation varies the loudness), zero crossings within 30 %.
 # Prints and sets onset, the time at which the sound begins.
 measure_hit() {
-    local name=$1 at=$2 note=$3 velocity=$4
+    local name=$1 at=$2 note=$3 velocity=$4 recording=${5:-$work/recording.wav}
     local window_end heard expected
     window_end=$(awk -v t="$at" 'BEGIN { print t + 1.5 }')
-    onset=$("$probe" wav "$work/recording.wav" "$(awk -v t="$at" 'BEGIN { print t - 0.45 }')" "$window_end" | value first)
+    onset=$("$probe" wav "$recording" "$(awk -v t="$at" 'BEGIN { print t - 0.45 }')" "$window_end" | value first)
     [ "$onset" != none ] || fail "$name: um $at s war nichts zu hören."
-    heard=$("$probe" wav "$work/recording.wav" "$onset" "$(awk -v t="$onset" 'BEGIN { print t + 0.25 }')")
+    heard=$("$probe" wav "$recording" "$onset" "$(awk -v t="$onset" 'BEGIN { print t + 0.25 }')")
     "$probe" midi "$note" "$velocity" "$work/$name.mid"
     "$render" --kit "$kits/demo" --midi "$work/$name.mid" --out "$work/$name.wav" --rate 48000 > /dev/null 2>&1 ||
         fail "$name: die Vergleichsaufnahme ließ sich nicht rechnen."
