@@ -1,7 +1,10 @@
 // Names Trumbel Multi's audio ports after their buses in the LV2 description that JUCE
 // wrote ("Kick L", symbol "kick_l", instead of "Audio Out 1"): jalv names its JACK ports by
 // the symbol and shows the name, Ardour lists the names and reads a group's rdfs:label.
-// Hosts connect ports by index, so renaming changes nothing else.
+// Ardour takes a port's channel in its group from the group's pg:element of the port's
+// designation; without elements it puts both ports of a bus on the first channel, so its
+// "fan out" would feed left and right into one input of the bus. Hosts connect ports by
+// index, so renaming changes nothing else.
 
 #include "processor/OutputBuses.h"
 
@@ -41,6 +44,14 @@ int numberIn (const juce::String& line, const juce::String& key, const juce::Str
     return digits.containsOnly ("0123456789") ? digits.getIntValue() : 0;
 }
 
+/** A stereo group's two channels, by the designations JUCE gives its ports. */
+juce::StringArray stereoElements (const juce::String& indent)
+{
+    return { indent + "pg:element [", indent + "\tlv2:index 0 ;", indent + "\tlv2:designation pg:left ;",
+             indent + "] , [",        indent + "\tlv2:index 1 ;", indent + "\tlv2:designation pg:right ;",
+             indent + "] ;" };
+}
+
 juce::String renamed (const juce::StringArray& lines, const std::vector<OutputBus>& buses, int& renamedPorts)
 {
     juce::StringArray out;
@@ -62,7 +73,10 @@ juce::String renamed (const juce::StringArray& lines, const std::vector<OutputBu
         }
         out.add (line);
         if (i > 0 && lines[i - 1].trim() == "a pg:OutputGroup ;" && line.trim().startsWith ("lv2:name "))
+        {
             out.add (indent + "rdfs:label " + line.trim().fromFirstOccurrenceOf ("lv2:name ", false, false));
+            out.addArray (stereoElements (indent));
+        }
     }
     return out.joinIntoString ("\n");
 }

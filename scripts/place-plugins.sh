@@ -2,11 +2,12 @@
 # Installs built plug-in bundles and kits for the current user, or removes them again.
 #   place-plugins.sh install PLUGINS_FOLDER KITS_FOLDER
 #   place-plugins.sh uninstall
-# Bundles go to ~/.lv2 and ~/.vst3 (stripped), kits to the user's kit folder, which the
-# program and the plug-ins search first. Each installed folder is recorded with a checksum
-# of its content, and a later run replaces or removes a folder only while it is still
-# exactly what was installed: kit folders of the user's own, even one with the name of a
-# kit brought along, and installed folders the user has changed are never touched.
+# The bundles of both instruments, Trumbel and Trumbel Multi, go to ~/.lv2 and ~/.vst3
+# (stripped), kits to the user's kit folder, which the program and the plug-ins search
+# first. Each installed folder is recorded with a checksum of its content, and a later run
+# replaces or removes a folder only while it is still exactly what was installed: kit
+# folders of the user's own, even one with the name of a kit brought along, and installed
+# folders the user has changed are never touched.
 set -euo pipefail
 
 # Where JUCE puts the user's application data on Linux: ~/.config, or the XDG_CONFIG_HOME
@@ -24,8 +25,9 @@ config_home() {
 config_home=$(config_home)
 kits_root="$config_home/Orvo Zuze/Trumbel/Kits"
 record="$config_home/Orvo Zuze/Trumbel/installiert.txt"
-lv2_bundle="$HOME/.lv2/Trumbel.lv2"
-vst3_bundle="$HOME/.vst3/Trumbel.vst3"
+bundles=(Trumbel.lv2 TrumbelMulti.lv2 Trumbel.vst3 TrumbelMulti.vst3)
+# The bundles that versions without checksums installed.
+unchecked_bundles=(Trumbel.lv2 Trumbel.vst3)
 # Installed folder -> checksum of its content, as the record holds them.
 declare -A installed=()
 # Kit folders that an earlier version recorded without a checksum.
@@ -43,28 +45,44 @@ content_checksum() {
     ) | sha256sum | cut -d ' ' -f 1
 }
 
-# Only the two bundles and a folder directly in the kit folder, named without empty, "."
-# or ".." components.
+# Where a bundle of that name is installed.
+bundle_destination() { echo "$HOME/.${1##*.}/$1"; }
+
+# Whether a path ($1) is where one of the bundles named after it is installed.
+bundle_place() {
+    local path=$1 bundle
+    shift
+    for bundle in "$@"; do
+        [ "$path" = "$(bundle_destination "$bundle")" ] && return 0
+    done
+    return 1
+}
+
+# Only the bundles and a folder directly in the kit folder, named without empty, "." or
+# ".." components.
 allowed() {
     local path=$1 name
-    case "$path" in "$lv2_bundle" | "$vst3_bundle") return 0 ;; esac
+    bundle_place "$path" "${bundles[@]}" && return 0
     name=${path#"$kits_root"/}
     [ "$name" != "$path" ] && [ -n "$name" ] && [ "$name" != . ] && [ "$name" != .. ] &&
         [[ $name != */* ]]
 }
 
+real_folder() { [ -d "$1" ] && [ ! -L "$1" ]; }
+
 # Whether a folder is still exactly what was installed there: a real folder, no link.
 unchanged() {
     local path=$1 checksum=$2 current
-    [ -d "$path" ] && [ ! -L "$path" ] || return 1
+    real_folder "$path" || return 1
     current=$(content_checksum "$path") || return 1
     [ "$current" = "$checksum" ]
 }
 
 # Keeps the entries whose folders are unchanged; drops the rest and leaves their folders
-# alone. Earlier versions recorded no checksums: the two bundles, which carry this
-# plug-in's own names, count as installed; a kit folder only once install_kits finds it to
-# be the hard-linked copy those versions made.
+# alone. Earlier versions recorded no checksums: Trumbel's two bundles, which carry this
+# plug-in's own names, count as installed (those versions never installed Trumbel Multi);
+# a kit folder only once install_kits finds it to be the hard-linked copy those versions
+# made.
 read_record() {
     local line path checksum
     [ -f "$record" ] || return 0
@@ -77,11 +95,10 @@ read_record() {
             echo "Übergangen (nicht von hier installiert): $path" >&2
         elif [ -n "$checksum" ] && unchanged "$path" "$checksum"; then
             installed[$path]=$checksum
-        elif [ -z "$checksum" ] && [ -d "$path" ] && [ ! -L "$path" ]; then
-            case "$path" in
-                "$lv2_bundle" | "$vst3_bundle") installed[$path]=$(content_checksum "$path") ;;
-                *) recorded_without_checksum[$path]=1 ;;
-            esac
+        elif [ -z "$checksum" ] && real_folder "$path" && bundle_place "$path" "${unchecked_bundles[@]}"; then
+            installed[$path]=$(content_checksum "$path")
+        elif [ -z "$checksum" ] && real_folder "$path" && ! bundle_place "$path" "${bundles[@]}"; then
+            recorded_without_checksum[$path]=1
         elif [ -e "$path" ] || [ -L "$path" ]; then
             echo "Nicht mehr wie installiert, bleibt, wie es ist: $path" >&2
         fi
@@ -171,10 +188,15 @@ install_kits() {
 }
 
 install() {
+    local bundle
+    for bundle in "${bundles[@]}"; do
+        [ -d "$1/$bundle" ] || { echo "$1 enthält kein $bundle; es wurde nichts installiert." >&2; exit 1; }
+    done
     read_record
     write_record
-    install_bundle "$1/Trumbel.lv2" "$lv2_bundle"
-    install_bundle "$1/Trumbel.vst3" "$vst3_bundle"
+    for bundle in "${bundles[@]}"; do
+        install_bundle "$1/$bundle" "$(bundle_destination "$bundle")"
+    done
     install_kits "$2"
     [ "$bundle_left" -eq 0 ]
 }

@@ -1,16 +1,20 @@
 -- Builds, plays and exports an Ardour session with one instrument on a MIDI track, for
 -- ardour7-lua on Ardour's dummy audio engine (no sound card, no X server).
 --
---   ardour7-lua ardour-session.lua create SESSION LV2|VST3 PLUGIN GROOVE [ID=VALUE]...
+--   ardour7-lua ardour-session.lua create SESSION LV2|VST3 PLUGIN GROOVE [bus=NAME]... [ID=VALUE]...
 --     a new session in the folder SESSION: a MIDI track with the instrument PLUGIN (its
 --     name or URI) and one region holding the notes of the file GROOVE (lines "beat note
 --     velocity"), the parameters ID set to VALUE (as Ardour takes them: normalised to 0..1
 --     for VST3), saved. Prints how long the instrument took from its instantiation to its
---     first sound.
---   ardour7-lua ardour-session.lua export SESSION FOLDER SECONDS [ID=VALUE]...
+--     first sound. With bus=NAME, the track takes all of the instrument's outputs (Strict I/O
+--     off) and, as Ardour's "fan out" does, feeds a stereo bus NAME from the instrument's
+--     output group NAME, each output into the bus input its description names; it prints
+--     every output's description as "Ausgang N: NAME | GROUP | CHANNEL".
+--   ardour7-lua ardour-session.lua export SESSION FOLDER SECONDS [bus=NAME] [ID=VALUE]...
 --     loads the session, checks that the parameters ID hold VALUE, exports the first
 --     SECONDS of the master bus into FOLDER with the export preset "Trumbel float"; the
---     session is saved again first.
+--     session is saved again first. With bus=NAME, the bus NAME is the only one connected
+--     to the master bus.
 --
 -- Every failure ends the script with "Fehler: ..." on standard output, and success with
 -- "Fertig.". Ardour may crash while closing the session after that; the caller judges
@@ -58,16 +62,21 @@ local function readGroove (path)
     return notes
 end
 
-local function parseSettings (first)
-    local settings = {}
+-- The parameter settings and the bus names among the arguments from the given one on.
+local function parseOptions (first)
+    local settings, buses = {}, {}
     for i = first, #arg do
+        local bus = arg[i]:match ("^bus=(.+)$")
         local id, value = arg[i]:match ("^([%w_]+)=(-?[%d.]+)$")
-        if not id then
+        if bus then
+            buses[#buses + 1] = bus
+        elseif id then
+            settings[id] = tonumber (value)
+        else
             fail ("Unverstaendliche Einstellung " .. arg[i])
         end
-        settings[id] = tonumber (value)
     end
-    return settings
+    return settings, buses
 end
 
 local function instrumentTrack ()
@@ -178,22 +187,60 @@ local function insertInstrument (track, format, pluginName)
                         .. "gehoert bis Sample %d der Sitzung)", heard * 1000, inserted * 1000, position))
 end
 
-local function create (folder, format, pluginName, groovePath, settings)
+-- Without Strict I/O the track has an output for each of its instrument's; each of these
+-- whose group has a bus in the list feeds the bus input that the output's description
+-- names as its channel in the group.
+local function fanOut (track, busNames)
+    local audio = ARDOUR.DataType ("audio")
+    local insert = track:nth_plugin (0):to_insert ()
+    local outputs = insert:output_streams ():n_audio ()
+    if track:output ():n_ports ():n_audio () ~= outputs then
+        fail (string.format ("Die Spur hat %d Ausgaenge, ihr Instrument %d.", track:output ():n_ports ():n_audio (),
+                             outputs))
+    end
+    track:output ():disconnect_all (nil)
+    -- Bypassed as Ardour's own fan-out does: behind the panner the track's outputs stayed silent.
+    track:panner_shell ():set_bypassed (true)
+    local buses = {}
+    for _, name in ipairs (busNames) do
+        local routes = Session:new_audio_route (2, 2, nil, 1, name, ARDOUR.PresentationInfo.Flag.AudioBus,
+                                                ARDOUR.PresentationInfo.max_order)
+        if routes:size () ~= 1 or routes:front ():name () ~= name then
+            fail ("Ardour konnte keinen Bus " .. name .. " anlegen.")
+        end
+        buses[name] = routes:front ()
+    end
+    for p = 0, outputs - 1 do
+        local description = insert:plugin (0):describe_io_port (audio, false, p)
+        say (string.format ("Ausgang %d: %s | %s | %d", p + 1, description.name, description.group_name,
+                            description.group_channel))
+        local bus = buses[description.group_name]
+        if bus and description.group_channel < 2 then
+            track:output ():audio (p):connect (bus:input ():audio (description.group_channel):name ())
+        end
+    end
+end
+
+local function create (folder, format, pluginName, groovePath, settings, buses)
     local notes = readGroove (groovePath)
     startDummyEngine ()
     if not create_session (folder, sessionName, 48000) then
         fail ("Ardour konnte keine Sitzung in " .. folder .. " anlegen.")
     end
+    local strictIo = #buses == 0
     local tracks = Session:new_midi_track (ARDOUR.ChanCount (ARDOUR.DataType ("midi"), 1),
-                                           ARDOUR.ChanCount (ARDOUR.DataType ("audio"), 2), true, ARDOUR.PluginInfo (),
-                                           nil, nil, 1, "Drums", ARDOUR.PresentationInfo.max_order,
-                                           ARDOUR.TrackMode.Normal, true, false)
+                                           ARDOUR.ChanCount (ARDOUR.DataType ("audio"), 2), strictIo,
+                                           ARDOUR.PluginInfo (), nil, nil, 1, "Drums",
+                                           ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true, false)
     if tracks:size () ~= 1 then
         fail ("Ardour konnte keine MIDI-Spur anlegen.")
     end
     local track = tracks:front ()
     makeGrooveRegion (track, notes)
     insertInstrument (track, format, pluginName)
+    if #buses > 0 then
+        fanOut (track, buses)
+    end
     forEachSetting (track, settings, function (processor, index, name, value)
         if not ARDOUR.LuaAPI.set_processor_param (processor, index, value) then
             fail ("Ardour konnte " .. name .. " nicht auf " .. value .. " setzen.")
@@ -206,7 +253,31 @@ local function create (folder, format, pluginName, groovePath, settings)
     save ()
 end
 
-local function export (folder, exportFolder, seconds, settings)
+-- Of the session's busses, only the named one stays connected to the master bus.
+local function connectAloneToMaster (name)
+    local master = Session:master_out ():input ()
+    local found = false
+    for route in Session:get_routes ():iter () do
+        if route:to_track ():isnil () and not route:is_master () and not route:is_monitor () then
+            route:output ():disconnect_all (nil)
+            if route:name () == name then
+                for c = 0, 1 do
+                    route:output ():audio (c):connect (master:audio (c):name ())
+                end
+                found = true
+            end
+        end
+    end
+    if not found then
+        fail ("Die Sitzung hat keinen Bus " .. name .. ".")
+    end
+end
+
+local function export (folder, exportFolder, seconds, settings, buses)
+    if #buses > 1 then
+        -- Ardour 7.3 often crashes in a second export in one run.
+        fail ("Ein Export nimmt hoechstens einen Bus.")
+    end
     startDummyEngine ()
     if not load_session (folder, sessionName) then
         fail ("Ardour konnte die Sitzung in " .. folder .. " nicht laden.")
@@ -221,8 +292,11 @@ local function export (folder, exportFolder, seconds, settings)
     -- Saved before the export: Ardour 7.3 corrupts its heap now and then when it saves
     -- right after an export.
     save ()
+    if #buses == 1 then
+        connectAloneToMaster (buses[1])
+    end
     local job = Session:simple_export ()
-    job:set_name ("groove")
+    job:set_name (buses[1] or "groove")
     job:set_folder (exportFolder)
     job:set_range (0, math.floor (seconds * 48000))
     if not job:set_preset (exportPreset) or not job:check_outputs () or not job:run_export () then
@@ -232,12 +306,12 @@ end
 
 local mode = arg[1]
 if mode == "create" and #arg >= 5 then
-    create (arg[2], arg[3], arg[4], arg[5], parseSettings (6))
+    create (arg[2], arg[3], arg[4], arg[5], parseOptions (6))
 elseif mode == "export" and #arg >= 4 then
-    export (arg[2], arg[3], tonumber (arg[4]), parseSettings (5))
+    export (arg[2], arg[3], tonumber (arg[4]), parseOptions (5))
 else
-    fail ("Aufruf: ardour-session.lua create SITZUNG LV2|VST3 PLUGIN NOTEN [ID=WERT]... | "
-          .. "export SITZUNG ORDNER SEKUNDEN [ID=WERT]...")
+    fail ("Aufruf: ardour-session.lua create SITZUNG LV2|VST3 PLUGIN NOTEN [bus=NAME]... [ID=WERT]... | "
+          .. "export SITZUNG ORDNER SEKUNDEN [bus=NAME] [ID=WERT]...")
 end
 say ("Fertig.")
 close_session ()

@@ -112,12 +112,11 @@ stereo_settings=$(md5sum < "$XDG_CONFIG_HOME/Trumbel.settings")
 
 # Trumbel Multi, with no settings of its own yet: JACK is its first choice.
 start_program "Trumbel Multi" "Raum R" --multi
-channels=(Kick Snare HiHat "Tom 1" "Tom 2" "Floor Tom" Becken Ride Percussion Raum)
-ports=$(for channel in "${channels[@]}"; do echo "$name:$channel L" && echo "$name:$channel R"; done)
+ports=$(for channel in "${multi_buses[@]}"; do echo "$name:$channel L" && echo "$name:$channel R"; done)
 [ "$(jack_lsp | grep -F "$name:")" = "$ports" ] ||
     fail "Die Anschlüsse von $name sind nicht die der Kanäle: $(jack_lsp | grep -F "$name:" | tr '\n' ,)"
 connections=$(jack_lsp -c | awk '/^[^ ]/ { port = $0 } /^ / { sub(/^ +/, ""); print port " > " $0 }')
-for channel in "${channels[@]}"; do
+for channel in "${multi_buses[@]}"; do
     if ! grep -qxF "$name:$channel L > system:playback_1" <<< "$connections" ||
         ! grep -qxF "$name:$channel R > system:playback_2" <<< "$connections"; then
         fail "$name:$channel ist nicht mit der Wiedergabe des Systems verbunden."

@@ -47,12 +47,21 @@ use_private_home() {
     "$1" demo "$kits/demo" > /dev/null || fail "Das Test-Kit konnte nicht geschrieben werden."
 }
 
-# Points LV2 hosts at the LV2 bundle in the build's folder of plug-ins ($1) alone: lilv
-# reads every folder on LV2_PATH as a bundle and complains about the VST3 one.
+# Points LV2 hosts at the LV2 bundles in the build's folder of plug-ins ($1) alone: lilv
+# reads every folder on LV2_PATH as a bundle and complains about the VST3 ones.
 use_lv2_bundle() {
-    mkdir -p "$work/lv2" && ln -s "$1/Trumbel.lv2" "$work/lv2/Trumbel.lv2" || fail "Kein LV2-Bündel in $1."
+    local bundle
+    mkdir -p "$work/lv2" || fail "Kein Ordner für die LV2-Bündel."
+    for bundle in Trumbel TrumbelMulti; do
+        [ -d "$1/$bundle.lv2" ] && ln -s "$1/$bundle.lv2" "$work/lv2/$bundle.lv2" || fail "Kein Bündel $bundle.lv2 in $1."
+    done
     export LV2_PATH="$work/lv2"
 }
+
+# Trumbel Multi's output buses in the order hosts see them, and the start of their LV2
+# port symbols; each bus is a left and a right port.
+multi_buses=(Kick Snare HiHat "Tom 1" "Tom 2" "Floor Tom" Becken Ride Percussion Raum)
+multi_symbols=(kick snare hihat tom1 tom2 floortom cymbals ride perc room)
 
 # A JACK server of its own (dummy backend, 48 kHz, 256 samples), so that no other JACK
 # client on the machine is disturbed.
