@@ -511,3 +511,101 @@ TEST_F (RenderToolTest, AnInterruptedRenderLeavesNoStemsNorTheFolderItMade)
     EXPECT_EQ (result.status, -SIGTERM) << result.output;
     EXPECT_EQ (describe (stems), "missing");
 }
+
+TEST_F (RenderToolTest, BothToolsFollowTheUsualCommandLineConventions)
+{
+    juce::String gapsText = "<region> key=38 sample=../kit/k38.wav\n";
+    for (const auto* name : { "g", "b", "f", "a", "e", "c", "d" })
+        gapsText << "<region> key=40 sample=" << name << ".wav\n";
+    const auto gaps = folder.write ("gaps/kit.sfz", gapsText);
+    folder.write ("hydrogen/drumkit.xml",
+                  "<drumkit_info><name>Kit</name><instrumentList><instrument><name>Kick</name><layer>"
+                  "<filename>kick.wav</filename></layer></instrument></instrumentList></drumkit_info>");
+    testsupport::writeAudio (folder.file ("hydrogen/kick.wav"), 1, 100);
+    const auto kitTool = [this] (const juce::StringArray& arguments)
+    {
+        juce::StringArray words{ TRUMBEL_KIT_BINARY };
+        words.addArray (arguments);
+        return words;
+    };
+    const juce::StringArray renderTool{ TRUMBEL_RENDER_BINARY };
+    const auto path = [this] (const char* relative) { return folder.file (relative).getFullPathName(); };
+
+    const struct
+    {
+        const char* what;
+        juce::StringArray command;
+        int status;
+        bool onStandardOutput; // else on standard error
+        const char* message;
+    } cases[] = {
+        { "render --help", { TRUMBEL_RENDER_BINARY, "--help" }, 0, true, "Aufruf: trumbel-render --kit" },
+        { "render -h after options", command ({ "-h" }), 0, true, "--list-parameters" },
+        { "render --version", { TRUMBEL_RENDER_BINARY, "--version" }, 0, true, "trumbel-render 1.0.0\n" },
+        { "render --list-parameters",
+          { TRUMBEL_RENDER_BINARY, "--list-parameters" },
+          0,
+          true,
+          "  snare_tune      Snare Stimmung: -12 bis 12 (-12.0 HT bis +12.0 HT); ohne Angabe 0\n" },
+        { "kit --help", kitTool ({ "--help" }), 0, true, "trumbel-kit import-hydrogen" },
+        { "kit info -h", kitTool ({ "info", "-h" }), 0, true, "trumbel-kit info KIT" },
+        { "kit --version", kitTool ({ "--version" }), 0, true, "trumbel-kit 1.0.0\n" },
+        { "render --name=value and a decimal comma",
+          command ({ "--out=" + out.getFullPathName(), "--tail=0,5", "--set", "room=0,25" }),
+          0,
+          false,
+          "Fertig: 0,6 s Audio" },
+        { "kit --name=value",
+          kitTool ({ "import-hydrogen", path ("hydrogen"), path ("new"), "--map=" + path ("nomap.json") }),
+          1,
+          false,
+          "nomap.json" },
+        { "a flag with a value", command ({ "--allow-missing=1" }), 2, false, "nimmt keinen Wert" },
+        { "two decimal separators",
+          command ({ "--set", "room=0,2.5" }),
+          2,
+          false,
+          "Ungültiger Wert für room" },
+        { "a typo in a parameter ID",
+          command ({ "--set", "snare_levl=0" }),
+          2,
+          false,
+          "Unbekannter Parameter: snare_levl. Meinten Sie snare_level?" },
+        { "an ID like none",
+          command ({ "--set", "lautstaerke=0" }),
+          2,
+          false,
+          "Unbekannter Parameter: lautstaerke (alle zeigt trumbel-render --list-parameters)" },
+        { "missing samples named",
+          command ({ "--kit", gaps.getFullPathName() }),
+          1,
+          false,
+          "fehlen 7 von 8 Samples (nicht gefunden oder nicht lesbar): g.wav, b.wav, f.wav, a.wav, e.wav und 2 "
+          "weitere;" },
+    };
+    for (const auto& c : cases)
+    {
+        // Only the stream that should carry the message reaches the test.
+        juce::StringArray shell{ "/bin/sh",
+                                 "-c",
+                                 juce::String ("exec \"$0\" \"$@\" ") + (c.onStandardOutput ? "2" : "1")
+                                     + ">/dev/null" };
+        shell.addArray (c.command);
+        const auto result = toolprocess::run (shell);
+        EXPECT_EQ (result.status, c.status) << c.what << "\n" << result.output;
+        EXPECT_TRUE (result.output.contains (juce::String::fromUTF8 (c.message))) << c.what << "\n"
+                                                                                  << result.output;
+    }
+}
+
+TEST (RenderTool, TheReadmeListsTheParametersAsTheToolDoes)
+{
+    const auto listed = toolprocess::run ({ TRUMBEL_RENDER_BINARY, "--list-parameters" });
+    ASSERT_EQ (listed.status, 0) << listed.output;
+    const auto readme = juce::File (TRUMBEL_README).loadFileAsString();
+    for (const auto& line : juce::StringArray::fromLines (listed.output))
+        if (line.startsWith ("  "))
+        {
+            EXPECT_TRUE (readme.contains ("\n    " + line + "\n")) << line;
+        }
+}

@@ -1,11 +1,13 @@
 // trumbel-kit: shows a kit author what the loader makes of an SFZ kit.
 
+#include "CommandLine.h"
 #include "DemoKit.h"
 #include "HydrogenImport.h"
 #include "RegularFile.h"
 #include "kits/KitLoader.h"
 #include "kits/RegionFields.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -21,7 +23,9 @@ const char* const usage =
     "  trumbel-kit demo ORDNER       das kleine synthetische Kit in ORDNER schreiben\n"
     "  trumbel-kit import-hydrogen QUELLE ZIEL [--id ID] [--name NAME] [--finish FINISH]\n"
     "                                [--map ZUORDNUNG.json]\n"
-    "                                ein Hydrogen-Kit (Ordner mit drumkit.xml) als Kit-Ordner ZIEL\n";
+    "                                ein Hydrogen-Kit (Ordner mit drumkit.xml) als Kit-Ordner ZIEL\n"
+    "  trumbel-kit --help | -h | --version\n"
+    "  --name=WERT gilt wie --name WERT\n";
 
 /** Shortest text that reads back to the same float; JSON has no infinity, 1e999 reads as one. */
 std::string floatText (float value)
@@ -202,12 +206,12 @@ void writeKit (std::ostream& out, const drums::Kit& kit)
     out << ",\n  \"missingSamples\": " << kit.missingSamples << "\n}\n";
 }
 
-juce::File argumentFile (const char* argument)
+juce::File argumentFile (const juce::String& argument)
 {
-    return juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argument));
+    return juce::File::getCurrentWorkingDirectory().getChildFile (argument);
 }
 
-int info (const char* argument)
+int info (const juce::String& argument)
 {
     auto file = argumentFile (argument);
     if (file.isDirectory())
@@ -232,7 +236,7 @@ int info (const char* argument)
     return 0;
 }
 
-int preprocess (const char* argument)
+int preprocess (const juce::String& argument)
 {
     const auto file = argumentFile (argument);
     if (! drums::isRegularFile (file))
@@ -251,7 +255,7 @@ int preprocess (const char* argument)
     return 0;
 }
 
-int demo (const char* argument)
+int demo (const juce::String& argument)
 {
     juce::String error;
     if (! writeDemoKit (argumentFile (argument), error))
@@ -262,34 +266,43 @@ int demo (const char* argument)
     return 0;
 }
 
-int importHydrogen (int argc, char** argv)
+/** Reads the options from the first on; false after complaining about a wrong one. */
+bool readImportOptions (const juce::StringArray& args, int first, HydrogenImportOptions& options)
 {
-    if ((argc - 4) % 2 != 0)
+    for (int i = first; i < args.size(); ++i)
     {
-        std::cerr << "Zu " << argv[argc - 1] << " fehlt der Wert.\n" << usage;
-        return 2;
-    }
-    HydrogenImportOptions options;
-    options.source = argumentFile (argv[2]);
-    options.destination = argumentFile (argv[3]);
-    for (int i = 4; i < argc; i += 2)
-    {
-        const juce::String name = argv[i];
-        const auto value = juce::String::fromUTF8 (argv[i + 1]);
+        auto [name, value] = commandline::split (args[i]);
+        if (! value && ++i < args.size())
+            value = args[i];
+        if (! value)
+        {
+            std::cerr << "Zu " << name << " fehlt der Wert.\n" << usage;
+            return false;
+        }
         if (name == "--id")
-            options.id = value;
+            options.id = *value;
         else if (name == "--name")
-            options.name = value;
+            options.name = *value;
         else if (name == "--finish")
-            options.finish = value;
+            options.finish = *value;
         else if (name == "--map")
-            options.mapFile = argumentFile (argv[i + 1]);
+            options.mapFile = argumentFile (*value);
         else
         {
             std::cerr << "Unbekannte Angabe: " << name << "\n" << usage;
-            return 2;
+            return false;
         }
     }
+    return true;
+}
+
+int importHydrogen (const juce::StringArray& args)
+{
+    HydrogenImportOptions options;
+    options.source = argumentFile (args[0]);
+    options.destination = argumentFile (args[1]);
+    if (! readImportOptions (args, 2, options))
+        return 2;
 
     juce::String error;
     juce::StringArray notes;
@@ -307,15 +320,29 @@ int importHydrogen (int argc, char** argv)
 
 int main (int argc, char** argv)
 {
-    if (argc >= 4 && juce::String (argv[1]) == "import-hydrogen")
-        return importHydrogen (argc, argv);
-    const juce::String command = argc == 3 ? argv[1] : "";
-    if (command == "info")
-        return info (argv[2]);
-    if (command == "preprocess")
-        return preprocess (argv[2]);
-    if (command == "demo")
-        return demo (argv[2]);
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::String::fromUTF8 (argv[i]));
+    if (std::any_of (args.begin(), args.end(), commandline::asksForHelp))
+    {
+        std::cout << usage;
+        return 0;
+    }
+    if (std::any_of (args.begin(), args.end(), commandline::asksForVersion))
+    {
+        std::cout << commandline::versionLine ("trumbel-kit") << "\n";
+        return 0;
+    }
+    const auto command = args[0];
+    args.remove (0);
+    if (command == "import-hydrogen" && args.size() >= 2)
+        return importHydrogen (args);
+    if (args.size() == 1 && command == "info")
+        return info (args[0]);
+    if (args.size() == 1 && command == "preprocess")
+        return preprocess (args[0]);
+    if (args.size() == 1 && command == "demo")
+        return demo (args[0]);
     std::cerr << usage;
     return 2;
 }

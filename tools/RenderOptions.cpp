@@ -1,5 +1,7 @@
 #include "RenderOptions.h"
 
+#include "CommandLine.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -14,7 +16,12 @@ const char* const renderUsage =
     "         eines von beiden ist nötig, beide zusammen entstehen in einem Durchgang\n"
     "  --rate: 8000 bis 384000 Hz, --block: 16 bis 65536 Abtastwerte, --tail: 0 bis 600 s\n"
     "  --max-minutes: längste erlaubte Aufnahme, 1 bis 600 Minuten (ohne Angabe 60)\n"
-    "  --allow-missing: auch rechnen, wenn Samples des Kits fehlen\n";
+    "  --allow-missing: auch rechnen, wenn Samples des Kits fehlen\n"
+    "  --set: PARAMETER ist eine ID aus trumbel-render --list-parameters, WERT eine Zahl in\n"
+    "         deren Bereich\n"
+    "  Zahlen mit Punkt oder Komma (0.5 oder 0,5); --name=WERT gilt wie --name WERT\n"
+    "       trumbel-render --list-parameters   die Parameter mit ihren Bereichen\n"
+    "       trumbel-render --help | -h | --version\n";
 
 namespace
 {
@@ -55,6 +62,18 @@ void setOption (RenderOptions& options, const juce::String& name, const juce::St
     else
         throw UsageError{ "Unbekannte Angabe: " + name + " " + value };
 }
+
+/** The task that a lone option asks for instead of a render, if any. */
+std::optional<RenderOptions::Task> taskAskedFor (const juce::String& argument)
+{
+    if (commandline::asksForHelp (argument))
+        return RenderOptions::Task::showHelp;
+    if (commandline::asksForVersion (argument))
+        return RenderOptions::Task::showVersion;
+    if (argument == "--list-parameters")
+        return RenderOptions::Task::listParameters;
+    return std::nullopt;
+}
 } // namespace
 
 size_t skipDigits (const std::string& text, size_t i)
@@ -89,7 +108,8 @@ bool isPlainDecimal (const std::string& text)
 
 double strictNumber (const juce::String& option, const juce::String& text, double lowest, double highest)
 {
-    const auto trimmed = text.trim().toStdString();
+    // The tools write German decimals, so they read them too; a second point or comma is refused.
+    const auto trimmed = text.trim().replaceCharacter (',', '.').toStdString();
     const double value = isPlainDecimal (trimmed) ? std::strtod (trimmed.c_str(), nullptr) : NAN;
     if (! (value >= lowest && value <= highest))
         throw UsageError{ juce::String::fromUTF8 ("Ungültiger Wert für ") + option + ": " + text
@@ -102,15 +122,24 @@ RenderOptions parseRenderOptions (const juce::StringArray& args)
     RenderOptions options;
     for (int i = 0; i < args.size(); ++i)
     {
-        if (args[i] == "--allow-missing")
+        if (const auto task = taskAskedFor (args[i]))
         {
-            options.allowMissing = true;
-            continue;
+            options.task = *task;
+            return options;
         }
-        if (i + 1 >= args.size())
-            throw UsageError{ "Zu " + args[i] + " fehlt der Wert." };
-        setOption (options, args[i], args[i + 1]);
-        ++i;
+        const auto [name, value] = commandline::split (args[i]);
+        if (name == "--allow-missing")
+        {
+            if (value)
+                throw UsageError{ "--allow-missing nimmt keinen Wert." };
+            options.allowMissing = true;
+        }
+        else if (value)
+            setOption (options, name, *value);
+        else if (++i < args.size())
+            setOption (options, name, args[i]);
+        else
+            throw UsageError{ "Zu " + name + " fehlt der Wert." };
     }
     if (options.kit == juce::File() || options.midi == juce::File()
         || (options.out == juce::File() && options.stems == juce::File()))

@@ -5,6 +5,14 @@
 /** The command line of trumbel-render. */
 struct RenderOptions
 {
+    enum class Task
+    {
+        render,
+        showHelp,
+        showVersion,
+        listParameters
+    };
+    Task task = Task::render; // when not render, nothing else was read
     juce::File kit, midi;
     juce::File out; // the stereo mix, when asked for
     juce::File stems; // the folder of the stems, when asked for
@@ -25,7 +33,7 @@ extern const char* const renderUsage;
 /** Reads the arguments after the program's name; throws UsageError. */
 RenderOptions parseRenderOptions (const juce::StringArray& args);
 
-/** The value of a plainly written decimal number ("-3", "0.5", "2e-1", surrounding spaces
-    allowed) from lowest to highest. Anything else, hexadecimal, "nan" and "inf" included,
+/** The value of a plainly written decimal number ("-3", "0.5", "0,5", "2e-1", surrounding
+    spaces allowed) from lowest to highest. Anything else, hexadecimal, "nan" and "inf" included,
     throws a UsageError naming the option. */
 double strictNumber (const juce::String& option, const juce::String& text, double lowest, double highest);

@@ -1,8 +1,10 @@
 // trumbel-render: plays a MIDI file through the processor and writes the sound to WAV files:
 // the stereo mix, the stems of Trumbel Multi's buses, or both.
 
+#include "CommandLine.h"
 #include "KitFiles.h"
 #include "OutputTarget.h"
+#include "ParameterHelp.h"
 #include "ProgressLine.h"
 #include "RegularFile.h"
 #include "RenderOptions.h"
@@ -149,7 +151,7 @@ std::vector<std::pair<juce::String, float>> parameterValues (TrumbelProcessor& p
     {
         auto* parameter = processor.parameters.getParameter (id);
         if (parameter == nullptr)
-            throw UsageError{ "Unbekannter Parameter: " + id };
+            throw UsageError{ unknownParameterText (id, processor) };
         const auto& range = parameter->getNormalisableRange();
         values.emplace_back (id,
                              static_cast<float> (strictNumber (id, requested[id], range.start, range.end)));
@@ -157,11 +159,22 @@ std::vector<std::pair<juce::String, float>> parameterValues (TrumbelProcessor& p
     return values;
 }
 
+/** Named up to this many; a kit without its folder of samples would fill the screen. */
+constexpr int namedMissingSamples = 5;
+
 juce::String missingSamplesText (const drums::Kit& kit)
 {
-    return "Dem Kit fehlen " + juce::String (kit.missingSamples) + " von "
+    auto text = "Dem Kit fehlen " + juce::String (kit.missingSamples) + " von "
         + juce::String (kit.missingSamples + static_cast<int> (kit.samples.size()))
         + juce::String::fromUTF8 (" Samples (nicht gefunden oder nicht lesbar)");
+    auto named = unreadableSamples (kit.info.sfzFile);
+    named.removeRange (namedMissingSamples, named.size());
+    if (named.isEmpty())
+        return text;
+    text << ": " << named.joinIntoString (", ");
+    if (kit.missingSamples > named.size())
+        text << " und " << juce::String (kit.missingSamples - named.size()) << " weitere";
+    return text;
 }
 
 /** Waits for the selected kit; a kit with missing samples would render a different sound
@@ -302,6 +315,20 @@ void renderOutputs (const Processors& processors,
 int run (const juce::StringArray& args)
 {
     const auto options = parseRenderOptions (args);
+    switch (options.task)
+    {
+        case RenderOptions::Task::showHelp:
+            std::cout << renderUsage;
+            return 0;
+        case RenderOptions::Task::showVersion:
+            std::cout << commandline::versionLine ("trumbel-render") << "\n";
+            return 0;
+        case RenderOptions::Task::listParameters:
+            std::cout << parameterList (TrumbelProcessor (juce::Array<drums::KitInfo>{}));
+            return 0;
+        case RenderOptions::Task::render:
+            break;
+    }
     const auto events = readEvents (options);
     checkLength (events, options);
 
