@@ -598,6 +598,33 @@ TEST_F (RenderToolTest, BothToolsFollowTheUsualCommandLineConventions)
     }
 }
 
+/** Readers warn about float data under a bare 16-byte format chunk: the mix and the stems
+    carry the size of its extension, none, and a fact chunk of the frames. */
+TEST_F (RenderToolTest, TheWavFilesCarryTheHeaderThatFloatDataNeeds)
+{
+    ASSERT_EQ (render ({}, { "--out", "--stems" }).status, 0);
+    for (const auto& file : { out, stems.getChildFile ("Kick.wav") })
+    {
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (file.loadFileAsData (bytes));
+        const auto* data = static_cast<const uint8_t*> (bytes.getData());
+        const auto word = [data] (size_t at) { return juce::ByteOrder::littleEndianInt (data + at); };
+        std::map<juce::String, std::pair<size_t, uint32_t>> chunks; // name to start and size
+        for (size_t at = 12; at + 8 <= bytes.getSize(); at += 8 + word (at + 4))
+            chunks[juce::String (reinterpret_cast<const char*> (data + at), 4)] = { at + 8, word (at + 4) };
+        ASSERT_EQ (juce::String (reinterpret_cast<const char*> (data), 4), "RIFF");
+        ASSERT_EQ (word (4), bytes.getSize() - 8);
+        ASSERT_TRUE (chunks.count ("fmt ") && chunks.count ("fact") && chunks.count ("data"))
+            << file.getFileName();
+        const auto [format, formatSize] = chunks["fmt "];
+        ASSERT_EQ (formatSize, 18u) << file.getFileName();
+        EXPECT_EQ (juce::ByteOrder::littleEndianShort (data + format), 3) << "WAVE_FORMAT_IEEE_FLOAT";
+        EXPECT_EQ (juce::ByteOrder::littleEndianShort (data + format + 16), 0) << "no more extension";
+        EXPECT_EQ (word (chunks["fact"].first), chunks["data"].second / 8) << "frames";
+    }
+    EXPECT_EQ (testsupport::readAudio (out).getNumSamples(), 400 + 2 * 8000 + 1) << "read back whole";
+}
+
 TEST (RenderTool, TheReadmeListsTheParametersAsTheToolDoes)
 {
     const auto listed = toolprocess::run ({ TRUMBEL_RENDER_BINARY, "--list-parameters" });

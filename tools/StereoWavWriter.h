@@ -1,9 +1,11 @@
 #pragma once
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 
 /** A 32-bit float stereo WAV file written block by block as a render goes, so that memory
-    stays the same however long the song. */
+    stays the same however long the song. Its header is the one that the WAV rules ask of
+    float data, a format chunk with the size of its (empty) extension and a fact chunk:
+    readers warn about the bare 16-byte format chunk. Past 4 GB the file becomes RF64. */
 class StereoWavWriter
 {
 public:
@@ -19,6 +21,11 @@ public:
 
 private:
     juce::File file;
-    juce::OutputStream* stream = nullptr; // owned by the writer
-    std::unique_ptr<juce::AudioFormatWriter> writer;
+    std::unique_ptr<juce::FileOutputStream> stream;
+    int sampleRate;
+    uint64_t frames = 0;
+    bool failed = false;
+    std::vector<float> interleaved;
+
+    bool writeHeader();
 };
