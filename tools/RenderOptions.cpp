@@ -10,6 +10,8 @@ const char* const renderUsage =
     "Aufruf: trumbel-render --kit KIT --midi DATEI.mid [--out DATEI.wav] [--stems ORDNER]\n"
     "                      [--rate 48000] [--block 8192] [--set PARAMETER=WERT]... [--tail SEKUNDEN]\n"
     "                      [--max-minutes 60] [--allow-missing]\n"
+    "        trumbel-render --list-parameters   die Parameter für --set mit ihren Bereichen\n"
+    "        trumbel-render --help | -h | --version\n"
     "  KIT: eine .sfz-Datei oder ein Ordner mit kit.sfz\n"
     "  --out: die Stereo-Mischung; --stems: je Ausgang von Trumbel Multi eine Datei im ORDNER\n"
     "         (Kick.wav, Snare.wav, … Raum.wav), der angelegt wird, wenn es ihn nicht gibt;\n"
@@ -19,9 +21,7 @@ const char* const renderUsage =
     "  --allow-missing: auch rechnen, wenn Samples des Kits fehlen\n"
     "  --set: PARAMETER ist eine ID aus trumbel-render --list-parameters, WERT eine Zahl in\n"
     "         deren Bereich\n"
-    "  Zahlen mit Punkt oder Komma (0.5 oder 0,5); --name=WERT gilt wie --name WERT\n"
-    "       trumbel-render --list-parameters   die Parameter mit ihren Bereichen\n"
-    "       trumbel-render --help | -h | --version\n";
+    "  Zahlen mit Punkt oder Komma (0.5 oder 0,5); --name=WERT gilt wie --name WERT\n";
 
 namespace
 {
