@@ -1,4 +1,5 @@
 #include "ProcessorFixture.h"
+#include "processor/CancellationHeldOff.h"
 
 #include <atomic>
 #include <pthread.h>
@@ -26,7 +27,12 @@ void* playUntilCancelled (void* context)
     for (int block = 0;; ++block)
     {
         if (block % 16 == 0)
+        {
+            // JUCE's MIDI helpers are noexcept too: a cancellation that lands in them while the
+            // test adds its note would end the test's process, not the processor's thread.
+            const CancellationHeldOff heldOff;
             midi.addEvent (snare, 0);
+        }
         audio.processor.processBlock (buffer, midi);
         audio.blocks.fetch_add (1);
     }
