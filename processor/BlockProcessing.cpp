@@ -99,10 +99,17 @@ void TrumbelProcessor::updateParameters()
     roomGain.setTargetValue (roomParam->load());
 }
 
+/** Holds nothing that is destroyed, so a cancellation may land anywhere in it (see
+    CancellationHeldOff.h); the block itself runs in a frame of its own. */
 void TrumbelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
-    // First, so that it ends last: a pending cancellation unwinds with the block finished.
-    const CancellationHeldOff cancellationHeldOff;
+    const int cancellationState = holdOffCancellation();
+    processHeldOff (buffer, midiMessages);
+    allowCancellation (cancellationState);
+}
+
+void TrumbelProcessor::processHeldOff (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
     const juce::ScopedNoDenormals noDenormals;
     buffer.clear();
     takeOverPendingKit();

@@ -2,12 +2,14 @@
 
 #include <pthread.h>
 
-CancellationHeldOff::CancellationHeldOff()
+int holdOffCancellation()
 {
+    int previousState = 0;
     pthread_setcancelstate (PTHREAD_CANCEL_DISABLE, &previousState);
+    return previousState;
 }
 
-CancellationHeldOff::~CancellationHeldOff() noexcept (false)
+void allowCancellation (int previousState)
 {
     // With a cancellation pending and the asynchronous type, this call does not return.
     pthread_setcancelstate (previousState, nullptr);

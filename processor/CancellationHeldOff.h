@@ -1,20 +1,14 @@
 #pragma once
 
-/** Holds off the cancellation of the calling thread while it lives; a cancellation that
-    arrived meanwhile takes effect when it ends. Hosts on JACK cancel their audio thread
-    asynchronously when they close, and the unwinding this starts ends the whole program
-    where it meets a noexcept frame, of which JUCE's DSP code has many. Taking effect at the
-    end of a block unwinds through frames that allow it, which is why the destructor may
-    throw. Costs no system call, no lock and no allocation. */
-class CancellationHeldOff
-{
-public:
-    CancellationHeldOff();
-    ~CancellationHeldOff() noexcept (false);
+// Hosts on JACK cancel their audio thread asynchronously when they close. The unwinding
+// this starts ends the whole program where it meets a noexcept frame, of which JUCE's DSP
+// code has many, and where it lands between the calls of a frame that has objects to
+// destroy. So a block runs with the cancellation held off, from a frame that holds no
+// such object, and a cancellation that arrived meanwhile takes effect at its end. Neither
+// call makes a system call, takes a lock or allocates.
 
-    CancellationHeldOff (const CancellationHeldOff&) = delete;
-    CancellationHeldOff& operator= (const CancellationHeldOff&) = delete;
+/** Holds off the thread's cancellation; answers the state to give back. */
+int holdOffCancellation();
 
-private:
-    int previousState = 0;
-};
+/** Gives back the state; a pending cancellation takes effect here. */
+void allowCancellation (int previousState);

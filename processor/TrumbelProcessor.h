@@ -112,6 +112,9 @@ private:
     static BusesProperties busesOf (OutputLayout layout);
 
     void lookUpParameters();
+    /** The block with the thread's cancellation held off; never inlined into processBlock,
+        whose frame must stay free of objects to destroy. */
+    [[gnu::noinline]] void processHeldOff (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages);
     void startLoading (const drums::KitInfo& info);
     void loadKit (const drums::KitInfo& info, int generation);
     void takeOverPendingKit();

@@ -9,31 +9,34 @@ namespace
 {
 struct AudioThread
 {
+    explicit AudioThread (TrumbelProcessor& player) : processor (player) {}
+
     TrumbelProcessor& processor;
+    juce::AudioBuffer<float> buffer{ 2, 64 };
+    juce::MidiBuffer midi;
+    const juce::MidiMessage snare = juce::MidiMessage::noteOn (10, 38, 1.0f);
     std::atomic<int> blocks{ 0 };
 };
 
 /** Plays a snare every 16 blocks of 64 frames until the thread is cancelled, with the
     cancellation type JACK gives its client threads. Nothing in the loop allocates, so that
-    a cancellation outside the processor cannot leave the heap locked. */
+    a cancellation outside the processor cannot leave the heap locked, and this frame holds
+    nothing to destroy, like a host's C frames: a cancellation between its calls unwinds. */
 void* playUntilCancelled (void* context)
 {
     auto& audio = *static_cast<AudioThread*> (context);
-    juce::AudioBuffer<float> buffer (2, 64);
-    juce::MidiBuffer midi;
-    const auto snare = juce::MidiMessage::noteOn (10, 38, 1.0f);
-    midi.ensureSize (256);
+    audio.midi.ensureSize (256);
     pthread_setcanceltype (PTHREAD_CANCEL_ASYNCHRONOUS, nullptr);
     for (int block = 0;; ++block)
     {
         if (block % 16 == 0)
         {
-            // JUCE's MIDI helpers are noexcept too: a cancellation that lands in them while the
-            // test adds its note would end the test's process, not the processor's thread.
-            const CancellationHeldOff heldOff;
-            midi.addEvent (snare, 0);
+            // JUCE's MIDI helpers are noexcept frames too.
+            const int state = holdOffCancellation();
+            audio.midi.addEvent (audio.snare, 0);
+            allowCancellation (state);
         }
-        audio.processor.processBlock (buffer, midi);
+        audio.processor.processBlock (audio.buffer, audio.midi);
         audio.blocks.fetch_add (1);
     }
 }
