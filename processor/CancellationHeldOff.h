@@ -4,8 +4,8 @@
 // this starts ends the whole program where it meets a noexcept frame, of which JUCE's DSP
 // code has many, and where it lands between the calls of a frame that has objects to
 // destroy. So a block runs with the cancellation held off, from a frame that holds no
-// such object, and a cancellation that arrived meanwhile takes effect at its end. Each
-// call changes the thread's signal mask with one system call; neither locks or allocates.
+// such object, and a cancellation that arrived meanwhile takes effect at its end. Neither
+// call makes a system call, takes a lock or allocates.
 
 /** Holds off the thread's cancellation; answers the state to give back. */
 int holdOffCancellation();
