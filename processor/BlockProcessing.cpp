@@ -103,9 +103,9 @@ void TrumbelProcessor::updateParameters()
     CancellationHeldOff.h); the block itself runs in a frame of its own. */
 void TrumbelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
-    const int cancellationState = holdOffCancellation();
+    const CancellationMode cancellationMode = holdOffCancellation();
     processHeldOff (buffer, midiMessages);
-    allowCancellation (cancellationState);
+    allowCancellation (cancellationMode);
 }
 
 void TrumbelProcessor::processHeldOff (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)

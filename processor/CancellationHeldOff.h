@@ -7,8 +7,15 @@
 // such object, and a cancellation that arrived meanwhile takes effect at its end. Neither
 // call makes a system call, takes a lock or allocates.
 
-/** Holds off the thread's cancellation; answers the state to give back. */
-int holdOffCancellation();
+/** How the thread took cancellations before they were held off. */
+struct CancellationMode
+{
+    int state = 0;
+    int type = 0;
+};
 
-/** Gives back the state; a pending cancellation takes effect here. */
-void allowCancellation (int previousState);
+/** Holds off the thread's cancellation; answers the mode to give back. */
+CancellationMode holdOffCancellation();
+
+/** Gives back the mode; a pending cancellation takes effect here. */
+void allowCancellation (CancellationMode previous);

@@ -32,9 +32,9 @@ void* playUntilCancelled (void* context)
         if (block % 16 == 0)
         {
             // JUCE's MIDI helpers are noexcept frames too.
-            const int state = holdOffCancellation();
+            const CancellationMode mode = holdOffCancellation();
             audio.midi.addEvent (audio.snare, 0);
-            allowCancellation (state);
+            allowCancellation (mode);
         }
         audio.processor.processBlock (audio.buffer, audio.midi);
         audio.blocks.fetch_add (1);
@@ -56,9 +56,8 @@ TEST_F (ProcessorTest, AHostThatCancelsItsAudioThreadEndsOnlyThatThread)
         while (audio.blocks.load() < 20 + round)
             std::this_thread::yield();
         pthread_cancel (thread);
-        // The loop ends only by the cancellation; glibc reports a cancellation that takes
-        // effect as the cancellation state is restored with a null result, not
-        // PTHREAD_CANCELED, so the result proves nothing either way.
+        // The loop ends only by the cancellation; glibc versions differ in the result they
+        // report for one that takes effect as the hold-off ends, so it proves nothing.
         ASSERT_EQ (pthread_join (thread, nullptr), 0) << "round " << round;
     }
     juce::MidiBuffer midi;
