@@ -24,8 +24,17 @@ public:
     class Content : public juce::Component
     {
     public:
+        /** A text that the cards paint, in the box it is centred in. */
+        struct PaintedText
+        {
+            juce::String text;
+            juce::Rectangle<float> box;
+        };
+
         Content();
         void paint (juce::Graphics& g) override;
+        /** The column labels under the knobs of every laid-out card. */
+        std::vector<PaintedText> columnLabels() const;
 
         std::unique_ptr<juce::Drawable> badge;
         std::array<juce::Rectangle<int>, 10> cards; // nine channel cards, then the master card
@@ -34,6 +43,7 @@ public:
     private:
         void paintHeader (juce::Graphics& g) const;
         void paintCards (juce::Graphics& g) const;
+        bool isLaidOut (int card) const;
     };
 
     struct Knob
