@@ -98,6 +98,7 @@ public:
     std::array<juce::TextButton, 2> viewButtons;
     std::unique_ptr<juce::ParameterAttachment> viewAttachment;
     juce::HyperlinkButton infoLink;
+    juce::Label opcodeWarning; // an own kit's opcodes that do not play, where it has any
     std::unique_ptr<juce::FileChooser> chooser;
     std::array<Strip, 9> strips;
     juce::Label masterLabel;
@@ -113,6 +114,8 @@ private:
     void showOutput (juce::Label& label, int signal, const juce::String& prefix);
     void layoutCards (int outputLineHeight);
     void showKitInfo (const drums::Kit& kit);
+    void showOpcodeWarning (const drums::Kit* kit);
+    void layoutInfoLine();
     void dimStrips (const drums::Kit* kit);
 
     bool ownOutputs = false; // the cards carry a line naming each channel's output
