@@ -1,6 +1,8 @@
 #include "app/StandaloneApplication.h"
 
+#include "app/GermanJuceStrings.h"
 #include "app/JackOutputDevice.h"
+#include "app/ScreenTexts.h"
 #include "app/SettingsGuard.h"
 #include "app/SingleBusProcessor.h"
 #include "processor/TrumbelProcessor.h"
@@ -11,6 +13,19 @@
 
 namespace
 {
+// The wrapper keeps the window's position in the settings; its size is kept beside it.
+const char* const widthKey = "windowWidth";
+const char* const heightKey = "windowHeight";
+
+/** The wrapper names its options button in English, past the translation. */
+void translateOptionsButton (juce::Component& window)
+{
+    for (auto* child : window.getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child);
+            button != nullptr && button->getButtonText() == "Options")
+            button->setButtonText (TRANS ("Options"));
+}
+
 /** JUCE's own standalone application (StandaloneFilterApp in
     juce_audio_plugin_client_Standalone.cpp) takes its name from a compile-time macro; this
     one does what it does under the name of the instrument it runs. */
@@ -29,6 +44,8 @@ public:
 
     void initialise (const juce::String&) override
     {
+        speakGermanThroughout();
+        screenTexts = std::make_unique<ScreenTexts>();
         if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
         {
             pluginHolder = createPluginHolder();
@@ -38,12 +55,20 @@ public:
             getApplicationName(),
             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
             createPluginHolder());
+        translateOptionsButton (*mainWindow);
+        restoreWindowSize();
         mainWindow->setVisible (true);
     }
 
     void shutdown() override
     {
+        screenTexts = nullptr;
         pluginHolder = nullptr;
+        if (mainWindow != nullptr)
+        {
+            settings.getUserSettings()->setValue (widthKey, mainWindow->getWidth());
+            settings.getUserSettings()->setValue (heightKey, mainWindow->getHeight());
+        }
         mainWindow = nullptr;
         settings.saveIfNeeded();
     }
@@ -85,6 +110,16 @@ public:
     }
 
 private:
+    /** The editor's limits and proportions still hold, and the window stays on the screen. */
+    void restoreWindowSize()
+    {
+        const auto* stored = settings.getUserSettings();
+        const int width = stored->getIntValue (widthKey);
+        const int height = stored->getIntValue (heightKey);
+        if (width > 0 && height > 0)
+            mainWindow->setBoundsConstrained (mainWindow->getBounds().withSize (width, height));
+    }
+
     std::unique_ptr<juce::StandalonePluginHolder> createPluginHolder()
     {
         return std::make_unique<juce::StandalonePluginHolder> (settings.getUserSettings(), false);
@@ -94,6 +129,7 @@ private:
     juce::ApplicationProperties settings;
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
     std::unique_ptr<juce::StandalonePluginHolder> pluginHolder; // where there is no display
+    std::unique_ptr<ScreenTexts> screenTexts;
     bool jackPortsNamed = false;
 };
 

@@ -74,6 +74,8 @@ int main (int argc, char** argv)
         written = written
             && writePng (snapshots::editorAfterHits ({}, scale, OutputLayout::multi),
                          folder.getChildFile ("editor-multi-at-rest" + scaleSuffix (scale)))
+            && writePng (snapshots::editorWithOwnKit (scale),
+                         folder.getChildFile ("editor-own-kit" + scaleSuffix (scale)))
             && (scale >= 1.0f
                 || writePng (snapshots::editorAfterHits ({}, scale),
                              folder.getChildFile ("editor-at-rest" + scaleSuffix (scale))));

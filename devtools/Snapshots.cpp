@@ -6,6 +6,7 @@
 #include "editor/OrvoLookAndFeel.h"
 #include "editor/TrumbelEditor.h"
 #include "kits/DrumVocabulary.h"
+#include "kits/KitDiscovery.h"
 #include "processor/TrumbelProcessor.h"
 #include "stage/DrumStage.h"
 #include "testsupport/MemoryKits.h"
@@ -196,6 +197,22 @@ juce::Image editorAfterHits (const std::vector<std::pair<int, int>>& hits, float
     editor.stage.stopTimer();
     editor.stage.setKit (sampleKit(), "red", "Snapshot");
     playOnStage (processor, editor.stage, hits);
+    return paint (editor, 1.0f, orvo::navyDeep);
+}
+
+juce::Image editorWithOwnKit (float scale)
+{
+    TrumbelProcessor processor (juce::Array<drums::KitInfo>{});
+    auto kit = testsupport::kitMapping ({ gm::kick, gm::snare, gm::hiHatClosed });
+    kit->info = drums::infoForSfz (juce::File ("/home/musiker/Kits/Proberaum/proberaum.sfz"));
+    kit->ignoredOpcodes = { { "ampeg_decay", 12 }, { "ampeg_sustain", 12 }, { "loop_mode", 3 } };
+    {
+        const juce::ScopedLock lock (processor.stateLock);
+        processor.loadedKit = kit;
+    }
+    TrumbelEditor editor (processor);
+    editor.setSize (juce::roundToInt (1100 * scale), juce::roundToInt (800 * scale));
+    editor.stage.stopTimer();
     return paint (editor, 1.0f, orvo::navyDeep);
 }
 

@@ -37,6 +37,10 @@ juce::Image editorAfterHits (const std::vector<std::pair<int, int>>& hits,
                              float scale,
                              OutputLayout layout = OutputLayout::stereo);
 
+/** The whole editor at the scale with an own kit that uses opcodes the engine does not
+    play, as the information line and its warning show it. */
+juce::Image editorWithOwnKit (float scale);
+
 /** A kit that maps the usual drum notes, for the pictures. */
 std::shared_ptr<const drums::Kit> sampleKit();
 } // namespace snapshots

@@ -7,6 +7,7 @@ namespace
 constexpr float width = 1100.0f;
 constexpr float height = 800.0f;
 constexpr int masterCard = 9;
+constexpr float knobWidth = 35.0f;
 
 const char* const channelColumns[] = { "Pegel", "Pan", "Ton" };
 const char* const masterColumns[] = { "Human", "Raum", "Master" };
@@ -79,17 +80,24 @@ void paintCard (juce::Graphics& g, juce::Rectangle<int> card, int index)
                                 2.5f,
                                 1.25f);
     }
-    g.setColour (juce::Colour (0xd9a9bbd6));
-    g.setFont (orvo::font (10.0f, 1));
+}
+
+/** The column labels of a card: each centred under its knob, in a box as wide as the knob, so
+    that "Human" and "Master" show whole, a little wider than the knobs' spacing. */
+void addColumnLabels (std::vector<TrumbelEditor::Content::PaintedText>& labels,
+                      juce::Rectangle<int> card,
+                      int index)
+{
+    const auto area = card.toFloat();
     const float column = (area.getWidth() - 8.0f) / 3.0f;
     for (int k = 0; k < 3; ++k)
-        g.drawText (master ? masterColumns[k] : channelColumns[k],
-                    juce::Rectangle<float> (area.getX() + 4.0f + static_cast<float> (k) * column,
-                                            area.getY() + 105.0f, // under the knobs, above any output line
-                                            column,
-                                            13.0f),
-                    juce::Justification::centred,
-                    true);
+        labels.push_back (
+            { index == masterCard ? masterColumns[k] : channelColumns[k],
+              juce::Rectangle<float> (area.getX() + 4.0f + static_cast<float> (k) * column,
+                                      area.getY() + 105.0f, // under the knobs, above any output line
+                                      column,
+                                      13.0f)
+                  .withSizeKeepingCentre (knobWidth, 13.0f) });
 }
 } // namespace
 
@@ -114,9 +122,28 @@ void TrumbelEditor::Content::paintHeader (juce::Graphics& g) const
     paintSubtitle (g);
 }
 
+bool TrumbelEditor::Content::isLaidOut (int card) const
+{
+    return cards[static_cast<size_t> (card)].getWidth() >= 1
+        && cards[static_cast<size_t> (card)].getHeight() >= 1;
+}
+
 void TrumbelEditor::Content::paintCards (juce::Graphics& g) const
 {
     for (int i = 0; i < static_cast<int> (cards.size()); ++i)
-        if (cards[static_cast<size_t> (i)].getWidth() >= 1 && cards[static_cast<size_t> (i)].getHeight() >= 1)
+        if (isLaidOut (i))
             paintCard (g, cards[static_cast<size_t> (i)], i);
+    g.setColour (juce::Colour (0xd9a9bbd6));
+    g.setFont (orvo::font (10.0f, 1));
+    for (const auto& label : columnLabels())
+        g.drawText (label.text, label.box, juce::Justification::centred, true);
+}
+
+std::vector<TrumbelEditor::Content::PaintedText> TrumbelEditor::Content::columnLabels() const
+{
+    std::vector<PaintedText> labels;
+    for (int i = 0; i < static_cast<int> (cards.size()); ++i)
+        if (isLaidOut (i))
+            addColumnLabels (labels, cards[static_cast<size_t> (i)], i);
+    return labels;
 }

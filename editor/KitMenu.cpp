@@ -147,6 +147,7 @@ void TrumbelEditor::refreshKit()
         showKitInfo (*kit);
     else
         infoLink.setButtonText ({});
+    showOpcodeWarning (kit.get());
     dimStrips (kit.get());
     content.repaint();
 }
@@ -162,6 +163,21 @@ void TrumbelEditor::showKitInfo (const drums::Kit& kit)
         tip = tip.isEmpty() ? ignored : tip + "\n" + ignored;
     infoLink.setTooltip (tip);
     infoLink.setEnabled (address.isNotEmpty());
+}
+
+/** The tooltip names the opcodes; the line itself, in the palette's brightest warm colour,
+    only invites a look, without crowding the information line. */
+void TrumbelEditor::showOpcodeWarning (const drums::Kit* kit)
+{
+    const auto ignored = kit != nullptr ? ignoredOpcodesText (*kit) : juce::String();
+    const auto count = kit != nullptr ? kit->ignoredOpcodes.size() : 0;
+    opcodeWarning.setText (ignored.isEmpty() ? juce::String()
+                                             : juce::String (count) + (count == 1 ? " Opcode" : " Opcodes")
+                                   + juce::String::fromUTF8 (" nicht unterstützt"),
+                           juce::dontSendNotification);
+    opcodeWarning.setTooltip (ignored);
+    opcodeWarning.setVisible (ignored.isNotEmpty());
+    layoutInfoLine();
 }
 
 void TrumbelEditor::dimStrips (const drums::Kit* kit)

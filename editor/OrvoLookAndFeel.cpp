@@ -5,6 +5,8 @@
 namespace
 {
 const juce::Colour knobBodyTop{ 0xff415f8b };
+constexpr float tooltipWidth = 400.0f; // the widest a tooltip line grows, as in JUCE's own
+constexpr float tooltipCorner = 5.0f;
 
 /** Knobs of a radius below 24 are drawn with thinner lines and pointer. */
 struct KnobMetrics
@@ -181,4 +183,45 @@ juce::Slider::SliderLayout OrvoLookAndFeel::getSliderLayout (juce::Slider& slide
     layout.sliderBounds = { 0, 0, w, h - t };
     layout.textBoxBounds = { 0, h - t, w, t };
     return layout;
+}
+
+OrvoLookAndFeel::TooltipLayout OrvoLookAndFeel::layoutTooltip (const juce::String& text, juce::Colour colour)
+{
+    const auto font = orvo::font (13.0f, 0);
+    const auto entrySeparator = juce::String::fromUTF8 ("  ·  ");
+    TooltipLayout tip{ text, {} };
+    if (juce::GlyphArrangement::getStringWidth (font, text) > tooltipWidth)
+        tip.text = text.replace (entrySeparator, "\n");
+    juce::AttributedString attributed;
+    attributed.setWordWrap (juce::AttributedString::byWord);
+    attributed.setJustification (juce::Justification::centred);
+    attributed.append (tip.text, font, colour);
+    tip.layout.createLayoutWithBalancedLineLengths (attributed, tooltipWidth);
+    return tip;
+}
+
+juce::Rectangle<int> OrvoLookAndFeel::getTooltipBounds (const juce::String& tipText,
+                                                        juce::Point<int> screenPos,
+                                                        juce::Rectangle<int> parentArea)
+{
+    // Placed beside the pointer as JUCE places its own, away from the nearer edges.
+    const auto layout = layoutTooltip (tipText, juce::Colours::black).layout;
+    const auto w = static_cast<int> (layout.getWidth() + 14.0f);
+    const auto h = static_cast<int> (layout.getHeight() + 6.0f);
+    return juce::Rectangle<int> (
+               screenPos.x > parentArea.getCentreX() ? screenPos.x - (w + 12) : screenPos.x + 24,
+               screenPos.y > parentArea.getCentreY() ? screenPos.y - (h + 6) : screenPos.y + 6,
+               w,
+               h)
+        .constrainedWithin (parentArea);
+}
+
+void OrvoLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height)
+{
+    const juce::Rectangle<float> bounds (static_cast<float> (width), static_cast<float> (height));
+    g.setColour (findColour (juce::TooltipWindow::backgroundColourId));
+    g.fillRoundedRectangle (bounds, tooltipCorner);
+    g.setColour (findColour (juce::TooltipWindow::outlineColourId));
+    g.drawRoundedRectangle (bounds.reduced (0.5f), tooltipCorner, 1.0f);
+    layoutTooltip (text, findColour (juce::TooltipWindow::textColourId)).layout.draw (g, bounds);
 }

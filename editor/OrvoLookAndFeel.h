@@ -32,4 +32,21 @@ public:
                            float endAngle,
                            juce::Slider& slider) override;
     juce::Slider::SliderLayout getSliderLayout (juce::Slider& slider) override;
+    juce::Rectangle<int> getTooltipBounds (const juce::String& tipText,
+                                           juce::Point<int> screenPos,
+                                           juce::Rectangle<int> parentArea) override;
+    void drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height) override;
+
+    /** A tooltip as it is drawn: its text with the line breaks it was given and the layout
+        of that text. */
+    struct TooltipLayout
+    {
+        juce::String text;
+        juce::TextLayout layout;
+    };
+
+    /** Lays a tooltip out in the interface's font. A tip too wide for one line puts each of
+        its entries ("Snare · D1 (38)  ·  Rechtsklick: …") on a line of its own, so that
+        lines break between entries rather than within one. */
+    static TooltipLayout layoutTooltip (const juce::String& text, juce::Colour colour);
 };

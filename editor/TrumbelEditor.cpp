@@ -119,6 +119,10 @@ void TrumbelEditor::setupViewSwitch()
 
     infoLink.setFont (orvo::font (11.0f, 0), false, juce::Justification::centredRight);
     content.addAndMakeVisible (infoLink);
+    opcodeWarning.setColour (juce::Label::textColourId, orvo::sunYellow);
+    opcodeWarning.setJustificationType (juce::Justification::centredLeft);
+    opcodeWarning.setBorderSize ({});
+    content.addChildComponent (opcodeWarning);
 }
 
 void TrumbelEditor::setupStrip (int channel)
@@ -249,12 +253,32 @@ void TrumbelEditor::resized()
     viewLabel.setBounds (778, 48, 58, 26);
     viewButtons[0].setBounds (842, 48, 120, 26);
     viewButtons[1].setBounds (962, 48, 120, 26);
-    infoLink.setBounds (442, 80, 640, 20);
+    layoutInfoLine();
     stage.setBounds (16, 112, 1068, 400);
     const int line = ownOutputs ? outputLine : 0;
     layoutCards (line);
     keyboard.setBounds (16, 654 + line, 1068, 132 - line);
     keyboard.setKeyWidth (1068.0f / 46.0f);
+}
+
+/** The information line, with the warning about unsupported opcodes just before its text
+    where there is one; a long line leaves the warning its room. */
+void TrumbelEditor::layoutInfoLine()
+{
+    const juce::Rectangle<int> line (442, 80, 640, 20);
+    if (! opcodeWarning.isVisible())
+    {
+        infoLink.setBounds (line);
+        return;
+    }
+    constexpr int gap = 12;
+    const auto textWidth = [] (const juce::Font& font, const juce::String& text)
+    { return static_cast<int> (std::ceil (juce::GlyphArrangement::getStringWidth (font, text))); };
+    const int warningWidth = textWidth (lookAndFeel.getLabelFont (opcodeWarning), opcodeWarning.getText());
+    const int infoWidth = textWidth (orvo::font (11.0f, 0), infoLink.getButtonText()) + 2; // the link's inset
+    const int warningX = juce::jmax (line.getX(), line.getRight() - infoWidth - gap - warningWidth);
+    opcodeWarning.setBounds (warningX, line.getY(), warningWidth, line.getHeight());
+    infoLink.setBounds (line.withLeft (warningX + warningWidth + gap));
 }
 
 void TrumbelEditor::layoutCards (int outputLineHeight)

@@ -24,8 +24,17 @@ public:
     class Content : public juce::Component
     {
     public:
+        /** A text that the cards paint, in the box it is centred in. */
+        struct PaintedText
+        {
+            juce::String text;
+            juce::Rectangle<float> box;
+        };
+
         Content();
         void paint (juce::Graphics& g) override;
+        /** The column labels under the knobs of every laid-out card. */
+        std::vector<PaintedText> columnLabels() const;
 
         std::unique_ptr<juce::Drawable> badge;
         std::array<juce::Rectangle<int>, 10> cards; // nine channel cards, then the master card
@@ -34,6 +43,7 @@ public:
     private:
         void paintHeader (juce::Graphics& g) const;
         void paintCards (juce::Graphics& g) const;
+        bool isLaidOut (int card) const;
     };
 
     struct Knob
@@ -88,6 +98,7 @@ public:
     std::array<juce::TextButton, 2> viewButtons;
     std::unique_ptr<juce::ParameterAttachment> viewAttachment;
     juce::HyperlinkButton infoLink;
+    juce::Label opcodeWarning; // an own kit's opcodes that do not play, where it has any
     std::unique_ptr<juce::FileChooser> chooser;
     std::array<Strip, 9> strips;
     juce::Label masterLabel;
@@ -103,6 +114,8 @@ private:
     void showOutput (juce::Label& label, int signal, const juce::String& prefix);
     void layoutCards (int outputLineHeight);
     void showKitInfo (const drums::Kit& kit);
+    void showOpcodeWarning (const drums::Kit* kit);
+    void layoutInfoLine();
     void dimStrips (const drums::Kit* kit);
 
     bool ownOutputs = false; // the cards carry a line naming each channel's output

@@ -83,6 +83,14 @@ bool insidePedal (juce::Point<float> p)
     return p.x >= hihatPedal.getX() && p.y >= hihatPedal.getY() && p.x < hihatPedal.getRight()
         && p.y < hihatPedal.getBottom();
 }
+
+// How the tooltip names the gesture for the alternative note (see mouseDown): Linux and
+// Windows keyboards have no option key, and the right button works everywhere.
+#if JUCE_MAC
+const char* const alternativeGesture = "  ·  ⌥-Klick: ";
+#else
+const char* const alternativeGesture = "  ·  Rechtsklick: ";
+#endif
 } // namespace
 
 const CymbalGeo* DrumStage::cymbalGeometry (int piece)
@@ -276,7 +284,7 @@ void DrumStage::mouseMove (const juce::MouseEvent& event)
         const int alternative = noteAt (point, true);
         auto text = describe (plain);
         if (alternative != -1 && alternative != plain)
-            text << juce::String::fromUTF8 ("  ·  ⌥-Klick: ") << describe (alternative);
+            text << juce::String::fromUTF8 (alternativeGesture) << describe (alternative);
         setTooltip (text);
     }
 }

@@ -176,6 +176,14 @@ TEST_F (DrumStageTest, ControlAltAndTheRightButtonPlayTheAlternativeNote)
     }
 }
 
+// The gesture for the alternative note that the platform's keyboard and mouse offer: the
+// right button, which ControlAltAndTheRightButtonPlayTheAlternativeNote plays, outside the Mac.
+#if JUCE_MAC
+const char* const alternativeGesture = "⌥-Klick";
+#else
+const char* const alternativeGesture = "Rechtsklick";
+#endif
+
 TEST_F (DrumStageTest, TooltipsNameThePlainAndTheAlternativeNote)
 {
     const auto text = [] (const char* utf8) { return juce::String::fromUTF8 (utf8); };
@@ -183,7 +191,8 @@ TEST_F (DrumStageTest, TooltipsNameThePlainAndTheAlternativeNote)
     kit->noteLabels[36] = "Pearl Kick";
     stage.setKit (kit, "black", "Test");
     const std::pair<juce::Point<float>, juce::String> cases[] = {
-        { { 196.0f, 124.0f }, text ("Ride Glocke · F2 (53)  ·  ⌥-Klick: Ride 2 · B2 (59)") },
+        { { 196.0f, 124.0f },
+          text ("Ride Glocke · F2 (53)  ·  ") + text (alternativeGesture) + ": Ride 2 · B2 (59)" },
         { { 540.0f, 70.0f }, text ("Splash – in diesem Kit nicht vorhanden") },
         { { 450.0f, 200.0f }, text ("Cowbell · G#2 (56)") },
         { { 534.0f, 298.0f }, text ("Pearl Kick · C1 (36)") },

@@ -1,3 +1,4 @@
+#include "editor/Orvo.h"
 #include "editor/TrumbelEditor.h"
 #include "processor/TrumbelProcessor.h"
 #include "testsupport/MemoryKits.h"
@@ -39,6 +40,82 @@ struct HostRecord : juce::AudioProcessorListener
     int index;
     std::vector<juce::String> events;
 };
+
+/** Whether the text shows whole in the box: a text drawn to fit is squeezed sideways down to
+    the scale before it is curtailed with an ellipsis, one drawn plainly (scale 1) at once. */
+bool fits (const juce::Font& font, const juce::String& text, juce::Rectangle<float> box, float scale)
+{
+    return juce::GlyphArrangement::getStringWidth (font, text) * scale <= box.getWidth()
+        && font.getHeight() <= box.getHeight();
+}
+
+/** The least sideways scale of a text drawn to fit: the label's own, or JUCE's default. */
+float fittedScale (float ownScale)
+{
+    return ownScale > 0.0f ? ownScale : juce::Font::getDefaultMinimumHorizontalScaleFactor();
+}
+
+/** The room a text button leaves its text, as the look and feel's drawButtonText measures it. */
+juce::Rectangle<float> buttonTextArea (const juce::TextButton& button, const juce::Font& font)
+{
+    const int yIndent = juce::jmin (4, button.proportionOfHeight (0.3f));
+    const int corner = juce::jmin (button.getHeight(), button.getWidth()) / 2;
+    const int fontHeight = juce::roundToInt (font.getHeight() * 0.6f);
+    const int left = juce::jmin (fontHeight, 2 + corner / (button.isConnectedOnLeft() ? 4 : 2));
+    const int right = juce::jmin (fontHeight, 2 + corner / (button.isConnectedOnRight() ? 4 : 2));
+    return juce::Rectangle<int> (left,
+                                 yIndent,
+                                 button.getWidth() - left - right,
+                                 button.getHeight() - 2 * yIndent)
+        .toFloat();
+}
+
+/** The editor's fixed texts that an ellipsis would cut off in the font they are drawn in:
+    labels, the knobs' value boxes, buttons and the cards' column labels. */
+std::vector<juce::String> cutOffTexts (TrumbelEditor& editor)
+{
+    std::vector<juce::String> cut;
+    auto& look = editor.lookAndFeel;
+    const auto checkLabel = [&] (juce::Label& label)
+    {
+        const auto area = label.getBorderSize().subtractedFrom (label.getLocalBounds()).toFloat();
+        if (label.isVisible()
+            && ! fits (look.getLabelFont (label),
+                       label.getText(),
+                       area,
+                       fittedScale (label.getMinimumHorizontalScale())))
+            cut.push_back (label.getText());
+    };
+    for (auto* child : editor.content.getChildren())
+    {
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            checkLabel (*label);
+        if (auto* slider = dynamic_cast<juce::Slider*> (child))
+            for (auto* box : slider->getChildren())
+                if (auto* label = dynamic_cast<juce::Label*> (box))
+                    checkLabel (*label);
+        if (auto* button = dynamic_cast<juce::TextButton*> (child))
+        {
+            const auto font = look.getTextButtonFont (*button, button->getHeight());
+            if (! fits (font, button->getButtonText(), buttonTextArea (*button, font), fittedScale (0.0f)))
+                cut.push_back (button->getButtonText());
+        }
+    }
+    for (const auto& label : editor.content.columnLabels())
+        if (! fits (orvo::font (10.0f, 1), label.text, label.box, 1.0f))
+            cut.push_back (label.text);
+    return cut;
+}
+
+/** The design scales as a whole, so the smallest and the largest window show the same. */
+void expectNoTextCutOff (TrumbelEditor& editor)
+{
+    for (const int width : { 825, 2200 })
+    {
+        editor.setSize (width, juce::roundToInt (static_cast<float> (width) / 1.375f));
+        EXPECT_EQ (cutOffTexts (editor), std::vector<juce::String>()) << width;
+    }
+}
 
 class EditorTest : public ::testing::Test
 {
@@ -199,6 +276,8 @@ TEST_F (EditorTest, PlayButtonsPlayTheChannelsRepresentativeNote)
     EXPECT_TRUE (heard.notes.empty());
 }
 
+TEST_F (EditorTest, NoTextIsCutOffAtTheSmallestOrTheLargestSize) { expectNoTextCutOff (editor); }
+
 TEST_F (EditorTest, TrumbelNamesNoOutputs)
 {
     EXPECT_EQ (editor.content.title, "TRUMBEL");
@@ -233,11 +312,8 @@ protected:
         2200 × 1600. */
     bool showsWholeText (juce::Label& label)
     {
-        const auto font = editor.lookAndFeel.getLabelFont (label);
-        const auto text = label.getBorderSize().subtractedFrom (label.getLocalBounds());
-        return juce::GlyphArrangement::getStringWidth (font, label.getText())
-            <= static_cast<float> (text.getWidth())
-            && font.getHeight() <= static_cast<float> (text.getHeight());
+        const auto text = label.getBorderSize().subtractedFrom (label.getLocalBounds()).toFloat();
+        return fits (editor.lookAndFeel.getLabelFont (label), label.getText(), text, 1.0f);
     }
 };
 } // namespace
@@ -266,6 +342,8 @@ TEST_F (MultiEditorTest, TheCardsNameTheHostsPortsOfEachChannelAndTheRoom)
     EXPECT_TRUE (editor.content.cards[9].contains (editor.roomOutput.getBounds()));
     EXPECT_TRUE (showsWholeText (editor.roomOutput));
 }
+
+TEST_F (MultiEditorTest, NoTextIsCutOffAtTheSmallestOrTheLargestSize) { expectNoTextCutOff (editor); }
 
 TEST_F (MultiEditorTest, TheOutputLineTakesItsRoomFromTheKeyboard)
 {

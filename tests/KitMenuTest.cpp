@@ -1,4 +1,5 @@
 #include "ProcessorFixture.h"
+#include "editor/Orvo.h"
 #include "editor/TrumbelEditor.h"
 #include "kits/KitDiscovery.h"
 #include "testsupport/MemoryKits.h"
@@ -20,6 +21,23 @@ std::shared_ptr<drums::Kit> loadedKit (const drums::KitInfo& info, int missingSa
     kit->info = info;
     kit->missingSamples = missingSamples;
     return kit;
+}
+
+/** The contrast ratio of two opaque colours, as the web's accessibility guidelines define it. */
+double contrast (juce::Colour a, juce::Colour b)
+{
+    const auto luminance = [] (juce::Colour c)
+    {
+        const auto linear = [] (juce::uint8 value)
+        {
+            const double v = value / 255.0;
+            return v <= 0.04045 ? v / 12.92 : std::pow ((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear (c.getRed()) + 0.7152 * linear (c.getGreen()) + 0.0722 * linear (c.getBlue());
+    };
+    const double la = luminance (a);
+    const double lb = luminance (b);
+    return (std::max (la, lb) + 0.05) / (std::min (la, lb) + 0.05);
 }
 
 class KitMenuTest : public ProcessorTest
@@ -210,6 +228,58 @@ TEST_F (KitMenuTest, TheTooltipOfAnOwnKitNamesTheOpcodesItIgnores)
     EXPECT_EQ (editor.infoLink.getTooltip(),
                juce::String::fromUTF8 (
                    "https://kits.example/own\n1 Opcode dieses Kits wird nicht unterstützt: loop_mode"));
+}
+
+TEST_F (KitMenuTest, AnOwnKitsUnsupportedOpcodesShowAsAReadableWarning)
+{
+    const auto processor = processorWith ({ "Alpha" });
+    TrumbelEditor editor (*processor);
+    const juce::Rectangle<int> line (442, 80, 640, 20);
+    auto& warning = editor.opcodeWarning;
+    auto own = loadedKit (drums::infoForSfz (folder.file ("K.sfz")));
+    own->ignoredOpcodes = { { "ampeg_decay", 2 }, { "ampeg_sustain", 2 }, { "loop_mode", 9 } };
+    show (*processor, own);
+    editor.refreshKit();
+    EXPECT_TRUE (warning.isVisible());
+    EXPECT_EQ (warning.getText(), juce::String::fromUTF8 ("3 Opcodes nicht unterstützt"));
+    EXPECT_EQ (warning.getTooltip(),
+               juce::String::fromUTF8 ("3 Opcodes dieses Kits werden nicht unterstützt: loop_mode, "
+                                       "ampeg_decay, ampeg_sustain"));
+    EXPECT_EQ (editor.infoLink.getRight(), line.getRight());
+    EXPECT_GT (warning.getX(), line.getX()) << "just before the short line's text";
+
+    // A line too long for the row leaves the warning its room at the row's start.
+    auto longPath =
+        loadedKit (drums::infoForSfz (folder.file (juce::String::repeatedString ("Ordner/", 30) + "K.sfz")));
+    longPath->ignoredOpcodes = own->ignoredOpcodes;
+    show (*processor, longPath);
+    editor.refreshKit();
+    EXPECT_EQ (warning.getX(), line.getX());
+    for (auto lineWith : { own, longPath })
+    {
+        show (*processor, lineWith);
+        editor.refreshKit();
+        EXPECT_TRUE (line.contains (warning.getBounds()));
+        EXPECT_TRUE (line.contains (editor.infoLink.getBounds()));
+        EXPECT_FALSE (warning.getBounds().intersects (editor.infoLink.getBounds()));
+        EXPECT_GE (static_cast<float> (warning.getWidth()),
+                   juce::GlyphArrangement::getStringWidth (editor.lookAndFeel.getLabelFont (warning),
+                                                           warning.getText()));
+    }
+    // Against the lightest ground behind it, the top of the window's gradient.
+    EXPECT_GE (contrast (warning.findColour (juce::Label::textColourId), orvo::navyTop), 4.5);
+
+    auto studio = loadedKit ({});
+    studio->info.builtIn = true;
+    studio->ignoredOpcodes = own->ignoredOpcodes;
+    for (const auto& kit :
+         { studio, loadedKit (drums::infoForSfz (folder.file ("K.sfz"))), std::shared_ptr<drums::Kit>() })
+    {
+        show (*processor, kit);
+        editor.refreshKit();
+        EXPECT_FALSE (warning.isVisible());
+        EXPECT_EQ (editor.infoLink.getBounds(), line);
+    }
 }
 
 TEST_F (KitMenuTest, ChannelsTheKitDoesNotPlayAreDimmed)

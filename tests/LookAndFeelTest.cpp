@@ -196,3 +196,33 @@ TEST (LookAndFeel, OutlinesLightUpUnderThePointer)
     EXPECT_GT (comboHovered.getGreen(), comboAtRest.getGreen() + 40) << comboHovered.toDisplayString (true);
     EXPECT_GT (knobHovered.getGreen(), knobAtRest.getGreen() + 30) << knobHovered.toDisplayString (true);
 }
+
+TEST (LookAndFeel, TooltipsUseTheInterfaceFontAndBreakBetweenEntries)
+{
+    const auto text = [] (const char* utf8) { return juce::String::fromUTF8 (utf8); };
+    const std::pair<juce::String, std::vector<juce::String>> cases[] = {
+        { text ("Snare · D1 (38)"), { text ("Snare · D1 (38)") } },
+        { text ("Ride Glocke · F2 (53)  ·  Rechtsklick: Ride 2 · B2 (59)"),
+          { text ("Ride Glocke · F2 (53)  ·  Rechtsklick: Ride 2 · B2 (59)") } },
+        { text (
+              "Hi-Hat Semi-Open, Spitze am Rand · E5 (88)  ·  Rechtsklick: Hi-Hat Foot Splash mit Pedal · G#1 (44)"),
+          { text ("Hi-Hat Semi-Open, Spitze am Rand · E5 (88)"),
+            text ("Rechtsklick: Hi-Hat Foot Splash mit Pedal · G#1 (44)") } },
+        { text ("https://example.org/kit\nhttps://example.org/licence"),
+          { "https://example.org/kit", "https://example.org/licence" } },
+    };
+    for (const auto& [tip, expected] : cases)
+    {
+        const auto laid = OrvoLookAndFeel::layoutTooltip (tip, juce::Colours::white);
+        std::vector<juce::String> lines;
+        for (int i = 0; i < laid.layout.getNumLines(); ++i)
+        {
+            const auto& line = laid.layout.getLine (i);
+            lines.push_back (
+                laid.text.substring (line.stringRange.getStart(), line.stringRange.getEnd()).trim());
+            for (const auto* run : line.runs)
+                EXPECT_EQ (run->font.getTypefaceName(), orvo::fontFamily()) << tip;
+        }
+        EXPECT_EQ (lines, expected) << tip;
+    }
+}

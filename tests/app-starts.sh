@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The desktop program starts without any audio or MIDI device, shows its window and stays
-# up: with a fresh home folder, with hostile files beside a good kit and in the settings
-# (the good kit is chosen and its choice saved at the end), with a settings file too
-# deeply nested to read, and as Trumbel Multi. Runs inside an X server (xvfb-run).
+# up: with a fresh home folder, where JUCE's own menu, settings and file chooser speak
+# German, with hostile files beside a good kit and in the settings (the good kit is chosen
+# and its choice saved at the end), with a settings file too deeply nested to read, and as
+# Trumbel Multi; it comes back at the size it was left at. Runs inside an X server
+# (xvfb-run).
 # Usage: app-starts.sh TRUMBEL TRUMBEL_KIT TRUMBEL_PROBE
 set -euo pipefail
 
@@ -57,7 +59,8 @@ wait_for_window() {
 # final one right after showing it, so the window is looked for again once the start has
 # settled.
 start() {
-    HOME=$home XDG_CONFIG_HOME=$home/.config "$app" "${@:2}" > "$home/trumbel.log" 2>&1 &
+    HOME=$home XDG_CONFIG_HOME=$home/.config TRUMBEL_SCREEN_TEXTS=$home/screen-texts.txt \
+        "$app" "${@:2}" > "$home/trumbel.log" 2>&1 &
     pid=$!
     wait_for_window || fail "$1" "Das Programm hat kein Fenster geöffnet."
     sleep 2
@@ -66,14 +69,29 @@ start() {
     check_log "$1"
 }
 
-# Clicks the close button of the program's visible window; false when no window is shown.
-click_close_button() {
+# The program's visible window, moved to the top left corner; fails when none is shown.
+visible_window() {
     local window
     window=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -n 1)
     [ -n "$window" ] || return 1
     xdotool windowmove "$window" 0 0
     sleep 0.5
-    xdotool mousemove --window "$window" 1088 16 click 1
+    echo "$window"
+}
+
+# The window's size, as "WIDTHxHEIGHT".
+window_size() {
+    local WIDTH HEIGHT
+    eval "$(xdotool getwindowgeometry --shell "$1" | grep -E '^(WIDTH|HEIGHT)=')"
+    echo "${WIDTH}x${HEIGHT}"
+}
+
+# Clicks the close button of the program's visible window; false when no window is shown.
+click_close_button() {
+    local window size
+    window=$(visible_window) || return 1
+    size=$(window_size "$window")
+    xdotool mousemove --window "$window" $((${size%x*} - 20)) 16 click 1
 }
 
 # True once the program has ended, waiting up to $1 tenths of a second.
@@ -108,6 +126,27 @@ close() {
 fresh_home
 start "frisch"
 
+# JUCE's own windows speak German: the options menu, the audio and MIDI settings and the
+# chooser of a saved state, each opened from the options button with the keyboard.
+window=$(visible_window) || fail "deutsch" "Kein sichtbares Fenster."
+for choice in "Down Return" "Down Down Down Return"; do
+    xdotool mousemove --window "$window" 30 14 click 1
+    sleep 1
+    # shellcheck disable=SC2086 # the keys, one by one
+    xdotool key $choice
+    sleep 1.5
+    xdotool key Escape
+    sleep 0.5
+done
+sleep 0.5
+texts=$home/screen-texts.txt
+for text in Optionen "Audio- und MIDI-Einstellungen" "Gespeicherten Zustand laden" Abbrechen "Öffnen" "Datei:"; do
+    grep -qxF "$text" "$texts" || { cat "$texts" >&2; fail "deutsch" "»$text« wurde nicht gezeigt."; }
+done
+for text in Options "Audio/MIDI Settings" Cancel Open "file:"; do
+    if grep -qxF "$text" "$texts"; then fail "deutsch" "»$text« steht englisch im Fenster."; fi
+done
+
 # Beside the good kit: metadata nested too deep for JUCE's reader, and a FIFO that would
 # block the start; the settings hold a saved state with a negative size.
 fresh_home
@@ -138,6 +177,20 @@ fresh_home
 start "verschachtelte Einstellungen"
 [ -e "$home/.config/Trumbel.settings.unreadable" ] ||
     fail "verschachtelte Einstellungen" "Die unlesbaren Einstellungen wurden nicht beiseitegelegt."
+
+# The window comes back at the size it was left at, within the editor's limits.
+fresh_home
+start "Fenstergröße"
+window=$(visible_window) || fail "Fenstergröße" "Kein sichtbares Fenster."
+small=$(window_size "$window")
+small="$((${small%x*} - 275))x$((${small#*x} - 200))" # the editor at 825 × 600
+xdotool windowsize "$window" "${small%x*}" "${small#*x}"
+sleep 1
+close "Fenstergröße"
+start "Fenstergröße"
+window=$(visible_window) || fail "Fenstergröße" "Kein sichtbares Fenster."
+[ "$(window_size "$window")" = "$small" ] ||
+    fail "Fenstergröße" "Das Fenster ist $(window_size "$window") statt $small groß."
 
 # Trumbel Multi plays the good kit too and keeps its state in settings of its own.
 fresh_home
