@@ -116,6 +116,25 @@ juce::String shortened (const juce::String& text)
         cut = longest;
     return single.substring (0, cut).trimEnd() + juce::String::fromUTF8 (" …");
 }
+struct Licence
+{
+    juce::String name;
+    juce::String url;
+};
+
+Licence identify (const juce::String& licenseText)
+{
+    const auto text = licenseText.trim();
+    // A web address names the licence better than the words around it.
+    const auto lower = (firstWebAddress (text) + " " + text).trim().toLowerCase();
+    if (isCc0 (lower))
+        return { "CC0 1.0", "https://creativecommons.org/publicdomain/zero/1.0/" };
+    if (isCreativeCommons (lower))
+        return { creativeCommonsName (lower), creativeCommonsUrl (lower) };
+    if (isGnuGpl (lower))
+        return { gnuName (lower), gnuUrl (lower) };
+    return { shortened (text), {} };
+}
 } // namespace
 
 juce::String licenseUrl (const juce::String& licenseText)
@@ -123,29 +142,10 @@ juce::String licenseUrl (const juce::String& licenseText)
     const auto given = firstWebAddress (licenseText);
     if (given.contains ("creativecommons.org") || given.contains ("gnu.org"))
         return given;
-    const auto lower = licenseText.toLowerCase();
-    if (isCc0 (lower))
-        return "https://creativecommons.org/publicdomain/zero/1.0/";
-    if (isCreativeCommons (lower))
-        return creativeCommonsUrl (lower);
-    if (isGnuGpl (lower))
-        return gnuUrl (lower);
-    return {};
+    return identify (licenseText).url;
 }
 
-juce::String licenseName (const juce::String& licenseText)
-{
-    const auto text = licenseText.trim();
-    // A web address names the licence better than the words around it.
-    const auto lower = (firstWebAddress (text) + " " + text).toLowerCase();
-    if (isCc0 (lower))
-        return "CC0 1.0";
-    if (isCreativeCommons (lower))
-        return creativeCommonsName (lower);
-    if (isGnuGpl (lower))
-        return gnuName (lower);
-    return shortened (text);
-}
+juce::String licenseName (const juce::String& licenseText) { return identify (licenseText).name; }
 
 juce::String firstWebAddress (const juce::String& text)
 {
