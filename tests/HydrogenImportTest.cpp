@@ -484,7 +484,7 @@ TEST (HydrogenImport, TheImportedKitPlaysTheStandIns)
     const auto kit = loadImported (temp.file ("kit"));
     ASSERT_NE (kit, nullptr);
     for (const int note : { 35, 37, 40 })
-        EXPECT_TRUE (kit->mappedNotes[static_cast<size_t> (note)]) << note;
+        ASSERT_TRUE (kit->mappedNotes[static_cast<size_t> (note)]) << note;
     EXPECT_EQ (kit->noteLabels[37], "Snare Top");
     EXPECT_EQ (firstRegion (*kit, 37).pan, firstRegion (*kit, 38).pan);
     EXPECT_FALSE (kit->mappedNotes[41]); // the kit has no tom
