@@ -159,8 +159,9 @@ void TrumbelEditor::showKitInfo (const drums::Kit& kit)
     const auto address = isWebAddress (info.url) ? info.url.trim() : juce::String();
     infoLink.setURL (address.isNotEmpty() ? juce::URL (address) : juce::URL());
     auto tip = info.licenseUrl.isNotEmpty() ? address + "\n" + info.licenseUrl : address;
-    if (const auto ignored = ignoredOpcodesText (kit); ignored.isNotEmpty())
-        tip = tip.isEmpty() ? ignored : tip + "\n" + ignored;
+    for (const auto& line : { info.licenseText, ignoredOpcodesText (kit) })
+        if (line.isNotEmpty())
+            tip = tip.isEmpty() ? line : tip + "\n" + line;
     infoLink.setTooltip (tip);
     infoLink.setEnabled (address.isNotEmpty());
 }

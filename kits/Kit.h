@@ -20,6 +20,7 @@ struct KitInfo
     juce::String author;
     juce::String license;
     juce::String licenseUrl;
+    juce::String licenseText; // the licence's own wording, where license is a short name of it
     juce::String url;
     juce::String finish;
     juce::File sfzFile;

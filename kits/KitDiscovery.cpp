@@ -51,6 +51,7 @@ void readMetadata (const juce::File& folder, KitInfo& kit)
     kit.author = textOf ("author");
     kit.license = textOf ("license");
     kit.licenseUrl = textOf ("licenseUrl");
+    kit.licenseText = textOf ("licenseText");
     kit.url = textOf ("url");
     kit.finish = textOf ("finish");
 }

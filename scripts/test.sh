@@ -13,11 +13,17 @@ cd "$root"
 # Tests that read the SFZ corpus beside the project fail here when it is missing, instead
 # of skipping as they do in a hand-run.
 export TRUMBEL_REQUIRE_SFZ_CORPUS=1
+# The same for the default kits, which the release build's trumbel-kit imports once into
+# build/release/kits, where the program and the tests of every build find them.
+export TRUMBEL_REQUIRE_DEFAULT_KITS=1
 
 for preset in release asan tsan fuzz; do
     echo "== $preset"
     cmake --preset "$preset"
     cmake --build --preset "$preset"
+    if [ "$preset" = release ]; then
+        scripts/default-kits.sh "$root/build/release/kits" build/release/tools/trumbel-kit
+    fi
     # One virtual X server for all tests: the editor's tests draw and measure as on screen.
     xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset "$preset"
 done

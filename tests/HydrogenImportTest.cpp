@@ -1,7 +1,10 @@
 #include "HydrogenImport.h"
 #include "DemoKit.h"
+#include "DrumNoteMapping.h"
 #include "HydrogenSfz.h"
+#include "KitLevel.h"
 #include "KitMetadata.h"
+#include "StagePlacement.h"
 #include "engine/Engine.h"
 #include "testsupport/AudioFiles.h"
 #include "testsupport/DiskKits.h"
@@ -97,15 +100,20 @@ juce::String instrumentXml (const FixtureInstrument& instrument, Layout layout)
     return xml + "</instrument>";
 }
 
-/** A Hydrogen kit folder in the given layout, with short WAV files for every layer. */
-juce::File writeHydrogenKit (const TempFolder& temp, Layout layout, const juce::String& folder = "hydrogen")
+/** A Hydrogen kit folder in the given layout, with short WAV files of a constant value for
+    every layer. */
+juce::File writeHydrogenKit (const TempFolder& temp,
+                             Layout layout,
+                             const juce::String& folder = "hydrogen",
+                             const std::vector<FixtureInstrument>& instruments = fixtureInstruments(),
+                             const juce::String& license = "CC BY-SA 4.0")
 {
     juce::String xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     xml << (layout == Layout::singleFile ? "<drumkit_info>"
                                          : "<drumkit_info xmlns=\"http://www.hydrogen-music.org/drumkit\">")
         << element ("name", "Test_Kit") << element ("author", "Ana Example [https://example.org/kits]")
-        << element ("license", "CC BY-SA 4.0") << "<instrumentList>";
-    for (const auto& instrument : fixtureInstruments())
+        << element ("license", license) << "<instrumentList>";
+    for (const auto& instrument : instruments)
     {
         xml << instrumentXml (instrument, layout);
         for (const auto& layer : instrument.layers)
@@ -198,13 +206,17 @@ TEST_P (HydrogenLayoutTest, ImportsIntoAKitThatPlaysEveryInstrumentOnItsDrumNote
     using Ranges = std::vector<std::pair<int, int>>;
     EXPECT_EQ (velocityRanges (*kit, 36),
                layered ? Ranges ({ { 1, 63 }, { 64, 127 } }) : Ranges ({ { 1, 127 } }));
+    // Volumes as the Hydrogen kit has them, and one level for the whole kit on top.
+    const float kitLevel = firstRegion (*kit, 36).volumeDb;
     if (layered)
     {
-        EXPECT_NEAR (kit->regions[static_cast<size_t> (kit->noteRegions[36][1])].volumeDb, -6.0206f, 1.0e-3f);
+        EXPECT_NEAR (kit->regions[static_cast<size_t> (kit->noteRegions[36][1])].volumeDb - kitLevel,
+                     -6.0206f,
+                     1.0e-3f);
         EXPECT_EQ (firstRegion (*kit, 38).transpose, 1.0f);
         EXPECT_EQ (firstRegion (*kit, 38).tuneCents, 50.0f);
     }
-    EXPECT_NEAR (firstRegion (*kit, 38).volumeDb, -6.0206f, 1.0e-3f);
+    EXPECT_NEAR (firstRegion (*kit, 38).volumeDb - kitLevel, -6.0206f, 1.0e-3f);
     EXPECT_NEAR (firstRegion (*kit, 38).pan, -40.0f, 1.0e-3f);
 
     EXPECT_EQ (firstRegion (*kit, 46).group, 1);
@@ -373,21 +385,46 @@ TEST (HydrogenImport, AMapFilePlacesSkipsAndNamesInstruments)
 
 TEST (HydrogenImport, LicenceAndWebAddressesComeFromFreeText)
 {
-    const std::pair<const char*, const char*> licences[] = {
-        { "GPL", "https://www.gnu.org/licenses/licenses.html#GPL" },
-        { "This drumkit is distributed under the GPL version 2 license",
-          "https://www.gnu.org/licenses/old-licenses/gpl-2.0.html" },
-        { "GPLv3", "https://www.gnu.org/licenses/gpl-3.0.html" },
-        { "Attribution-Share Alike 3.0 United States", "https://creativecommons.org/licenses/by-sa/3.0/us/" },
-        { "cc-by ==> http://creativecommons.org/licenses/by/3.0/",
-          "http://creativecommons.org/licenses/by/3.0/" },
-        { "CC BY-NC-ND 4.0", "https://creativecommons.org/licenses/by-nc-nd/4.0/" },
-        { "CC0", "https://creativecommons.org/publicdomain/zero/1.0/" },
-        { "LGPL", "" },
-        { "all rights reserved", "" },
+    struct Licence
+    {
+        const char* text;
+        const char* url;
+        const char* name; // for the kit's information line
     };
-    for (const auto& [text, url] : licences)
-        EXPECT_EQ (kitmetadata::licenseUrl (text), url) << text;
+    const Licence licences[] = {
+        { "GPL", "https://www.gnu.org/licenses/licenses.html#GPL", "GPL" },
+        { "This drumkit is distributed under the GPL version 2 license",
+          "https://www.gnu.org/licenses/old-licenses/gpl-2.0.html",
+          "GPL-2.0" },
+        { "GPLv3", "https://www.gnu.org/licenses/gpl-3.0.html", "GPL-3.0" },
+        { "GNU GPL version 2 or later",
+          "https://www.gnu.org/licenses/old-licenses/gpl-2.0.html",
+          "GPL-2.0-or-later" },
+        { "Attribution-Share Alike 3.0 United States",
+          "https://creativecommons.org/licenses/by-sa/3.0/us/",
+          "CC BY-SA 3.0 US" },
+        { "cc-by ==> http://creativecommons.org/licenses/by/3.0/",
+          "http://creativecommons.org/licenses/by/3.0/",
+          "CC BY 3.0" },
+        { "CC BY-NC-ND 4.0", "https://creativecommons.org/licenses/by-nc-nd/4.0/", "CC BY-NC-ND 4.0" },
+        { "Creative Commons Attribution", "https://creativecommons.org/licenses/by/4.0/", "CC BY" },
+        { "CC0", "https://creativecommons.org/publicdomain/zero/1.0/", "CC0 1.0" },
+        { "  LGPL\n", "", "LGPL" },
+        { "all rights reserved", "", "all rights reserved" },
+        { "Free for any use, but please credit the drummer and the studio by name",
+          "",
+          "Free for any use, but please \xe2\x80\xa6" },
+        { "Unbreakablewordthatgoesonforfarmorethanalineholds",
+          "",
+          "Unbreakablewordthatgoesonforfarm \xe2\x80\xa6" },
+        { "", "", "" },
+    };
+    for (const auto& licence : licences)
+    {
+        EXPECT_EQ (kitmetadata::licenseUrl (licence.text), licence.url) << licence.text;
+        EXPECT_EQ (kitmetadata::licenseName (licence.text), juce::String::fromUTF8 (licence.name))
+            << licence.text;
+    }
 
     EXPECT_EQ (kitmetadata::firstWebAddress (
                    "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD\" \"http://www.w3.org/TR/strict.dtd\"><p>See "
@@ -410,4 +447,130 @@ TEST (HydrogenImport, TheDemoKitHasVelocityLayersARoundRobinAndAHiHatChoke)
     EXPECT_EQ (kit->noteRegions[38].size(), 4u);
     EXPECT_EQ (firstRegion (*kit, 38).seqLength, 2);
     EXPECT_EQ (firstRegion (*kit, 46).offBy, firstRegion (*kit, 44).group);
+}
+
+TEST (HydrogenImport, StandInsPlayTheGeneralMidiNotesOfTheKitsPieces)
+{
+    using Notes = std::vector<std::vector<int>>;
+    struct Case
+    {
+        const char* kit;
+        std::vector<int> drumNotes;
+        Notes played;
+    };
+    const Case cases[] = {
+        { "two toms, a snare without rim or side stick, no pedal hi-hat",
+          { 36, 38, 42, 46, 48, 43 },
+          { { 36, 35 }, { 38, 37, 40 }, { 42, 44 }, { 46 }, { 48, 50, 47 }, { 43, 45, 41 } } },
+        { "three toms, every snare sound",
+          { 37, 38, 40, 48, 47, 43, 44, 42 },
+          { { 37 }, { 38 }, { 40 }, { 48, 50 }, { 47, 45 }, { 43, 41 }, { 44 }, { 42 } } },
+        { "all six toms", { 41, 43, 45, 47, 48, 50 }, { { 41 }, { 43 }, { 45 }, { 47 }, { 48 }, { 50 } } },
+        { "one rack tom", { 48 }, { { 48, 50, 47, 45, 43, 41 } } },
+        { "one low floor tom", { 41 }, { { 41, 50, 48, 47, 45, 43 } } },
+        { "a rim but no side stick", { 40, 38 }, { { 40, 37 }, { 38 } } },
+        { "stand-ins pass nothing on", { 35, 42 }, { { 35 }, { 42, 44 } } },
+        { "instruments left out", { -1, 38, -1 }, { {}, { 38, 37, 40 }, {} } },
+        { "no instruments", {}, {} },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (withStandIns (c.drumNotes), c.played) << c.kit;
+}
+
+TEST (HydrogenImport, TheImportedKitPlaysTheStandIns)
+{
+    TempFolder temp;
+    ASSERT_TRUE (import (writeHydrogenKit (temp, Layout::namespacedLayers), temp.file ("kit")).ok);
+    const auto kit = loadImported (temp.file ("kit"));
+    ASSERT_NE (kit, nullptr);
+    for (const int note : { 35, 37, 40 })
+        ASSERT_TRUE (kit->mappedNotes[static_cast<size_t> (note)]) << note;
+    EXPECT_EQ (kit->noteLabels[37], "Snare Top");
+    EXPECT_EQ (firstRegion (*kit, 37).pan, firstRegion (*kit, 38).pan);
+    EXPECT_FALSE (kit->mappedNotes[41]); // the kit has no tom
+}
+
+TEST (HydrogenImport, AKitWithoutAStereoImageTakesThePlacesOfTheStage)
+{
+    struct Case
+    {
+        double widestPan;
+        bool ownImage;
+    };
+    for (const auto& c : { Case{ 0.0, false }, Case{ -0.15, false }, Case{ 0.25, true }, Case{ -1.0, true } })
+    {
+        SCOPED_TRACE (c.widestPan);
+        const std::vector<FixtureInstrument> instruments = {
+            { "Kick", 36, -1, 1.0, 0.0, { { "kick.wav", 0.0, 1.0, 1.0, 0.0 } } },
+            { "Snare", 38, -1, 1.0, c.widestPan, { { "snare.wav", 0.0, 1.0, 1.0, 0.0 } } },
+            { "Hat Closed", 42, -1, 1.0, 0.0, { { "hat.wav", 0.0, 1.0, 1.0, 0.0 } } },
+            { "Floor Tom", 43, -1, 1.0, 0.0, { { "floor.wav", 0.0, 1.0, 1.0, 0.0 } } },
+            { "Clap", 39, -1, 1.0, 0.0, { { "clap.wav", 0.0, 1.0, 1.0, 0.0 } } },
+        };
+        TempFolder temp;
+        ASSERT_TRUE (
+            import (writeHydrogenKit (temp, Layout::components, "h", instruments), temp.file ("kit")).ok);
+        const auto kit = loadImported (temp.file ("kit"));
+        ASSERT_NE (kit, nullptr);
+        if (c.ownImage)
+        {
+            EXPECT_NEAR (firstRegion (*kit, 38).pan, c.widestPan * 100.0, 1.0e-3);
+            EXPECT_EQ (firstRegion (*kit, 42).pan, 0.0f);
+            continue;
+        }
+        // From the drummer's seat: hi-hat and snare left, floor tom right, kick and clap
+        // (no piece of its own) in the middle.
+        EXPECT_LT (firstRegion (*kit, 42).pan, firstRegion (*kit, 38).pan);
+        EXPECT_LT (firstRegion (*kit, 38).pan, -20.0f);
+        EXPECT_GT (firstRegion (*kit, 43).pan, 20.0f);
+        EXPECT_EQ (firstRegion (*kit, 36).pan, 0.0f);
+        EXPECT_EQ (firstRegion (*kit, 39).pan, 0.0f);
+        for (const int note : { 38, 42, 43 })
+            EXPECT_NEAR (firstRegion (*kit, note).pan, stageplacement::drummerPan (note) * 100.0, 1.0e-2)
+                << note;
+    }
+}
+
+TEST (HydrogenImport, TheLoudestDrumHitPeaksAtTheSameLevelHoweverLoudTheSourceIs)
+{
+    const float expectedPeak = std::pow (10.0f, -5.5f / 20.0f);
+    for (const double volume : { 0.01, 0.3, 1.0, 40.0 })
+    {
+        SCOPED_TRACE (volume);
+        const std::vector<FixtureInstrument> instruments = {
+            { "Kick", 36, -1, volume, 0.0, { { "kick.wav", 0.0, 1.0, 1.0, 0.0 } } },
+            { "Snare", 38, -1, volume / 2.0, 0.0, { { "snare.wav", 0.0, 1.0, 1.0, 0.0 } } },
+            { "Loud Perc", 60, -1, volume * 4.0, 1.0, { { "perc.wav", 0.0, 1.0, 1.0, 0.0 } } },
+        };
+        TempFolder temp;
+        ASSERT_TRUE (
+            import (writeHydrogenKit (temp, Layout::namespacedLayers, "h", instruments), temp.file ("kit"))
+                .ok);
+        const auto kit = loadImported (temp.file ("kit"));
+        ASSERT_NE (kit, nullptr);
+        const auto peaks = kitlevel::loudestHitPeaks (*kit);
+        EXPECT_NEAR (peaks[36], expectedPeak, 1.0e-3f);
+        EXPECT_NEAR (peaks[38], expectedPeak / 2.0f, 1.0e-3f);
+        // Percussion far above the drums is brought down to them, not the drums below it
+        // (panned hard, it also keeps the kit from taking the stage's places).
+        EXPECT_NEAR (peaks[60], expectedPeak, 1.0e-3f);
+    }
+}
+
+TEST (HydrogenImport, TheInformationLineGetsTheLicencesShortNameAndTheFullTextStays)
+{
+    const juce::String longText = "This drumkit is distributed under the GPL version 2 license";
+    for (const auto& [text, name, full] :
+         { std::tuple{ longText, "GPL-2.0", longText },
+           std::tuple{ juce::String ("CC0"), "CC0 1.0", juce::String ("CC0") },
+           std::tuple{ juce::String ("GPL"), "GPL", juce::String() } })
+    {
+        TempFolder temp;
+        ASSERT_TRUE (import (writeHydrogenKit (temp, Layout::singleFile, "h", fixtureInstruments(), text),
+                             temp.file ("kit"))
+                         .ok);
+        const auto info = juce::JSON::parse (temp.file ("kit/info.json"));
+        EXPECT_EQ (info["license"].toString(), name);
+        EXPECT_EQ (info["licenseText"].toString(), full);
+    }
 }

@@ -49,7 +49,7 @@ TEST (KitDiscovery, MetadataFillsTheDescriptorAndBrokenFilesKeepTheDefaults)
         root,
         "kits/full",
         R"({"id": "my-kit", "name": "Mein Kit", "author": "A. Autor", "license": "CC0", "licenseUrl": "https://l",
-                "url": "https://u", "finish": "red", "volume": 3})");
+                "licenseText": "Creative Commons Zero", "url": "https://u", "finish": "red", "volume": 3})");
     addKit (root, "kits/array", "[1, 2]");
     addKit (root, "kits/blank", "   \n");
     addKit (root, "kits/broken", "{\"id\": ");
@@ -67,6 +67,7 @@ TEST (KitDiscovery, MetadataFillsTheDescriptorAndBrokenFilesKeepTheDefaults)
     EXPECT_EQ (full.author, "A. Autor");
     EXPECT_EQ (full.license, "CC0");
     EXPECT_EQ (full.licenseUrl, "https://l");
+    EXPECT_EQ (full.licenseText, "Creative Commons Zero");
     EXPECT_EQ (full.url, "https://u");
     EXPECT_EQ (full.finish, "red");
     EXPECT_TRUE (full.builtIn);

@@ -157,6 +157,18 @@ TEST_F (KitMenuTest, TheInformationLineNamesTheKitAndOpensOnlyWebAddresses)
     EXPECT_EQ (editor.infoLink.getTooltip(),
                "https://kits.example/studio\nhttps://creativecommons.org/licenses/by/4.0/");
 
+    // A short licence name on the line, its full wording in the tooltip.
+    studio.license = "CC BY 4.0";
+    studio.licenseText = "Creative Commons Attribution 4.0 International";
+    show (*processor, loadedKit (studio));
+    editor.refreshKit();
+    EXPECT_EQ (editor.infoLink.getButtonText(),
+               juce::String::fromUTF8 ("Studio · Samples: A · Lizenz CC BY 4.0, bearbeitet"));
+    EXPECT_EQ (editor.infoLink.getTooltip(),
+               "https://kits.example/studio\nhttps://creativecommons.org/licenses/by/4.0/\n"
+               "Creative Commons Attribution 4.0 International");
+    studio.licenseText = {};
+
     for (const char* refused : { "file:///etc/passwd",
                                  "javascript:alert(1)",
                                  "ftp://kits.example/",

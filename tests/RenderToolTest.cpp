@@ -240,6 +240,25 @@ TEST_F (RenderToolTest, MissingSamplesAndLongerRendersWhenAllowed)
     EXPECT_FALSE (result.output.containsChar ('\r')) << "no progress bar where the output is no terminal";
 }
 
+TEST_F (RenderToolTest, NotesThatNoRegionPlaysAreNamedAndTheRenderGoesOn)
+{
+    const auto mixed = testsupport::writeMidiFile (
+        folder.file ("mixed.mid"),
+        { notes (38, { 0.0 }), notes (41, { 0.1, 0.2 }), notes (50, { 0.3 }), notes (110, { 0.4 }) });
+    auto result = render ({ "--midi", mixed.getFullPathName() });
+    EXPECT_EQ (result.status, 0) << result.output;
+    EXPECT_TRUE (out.loadFileAsString().startsWith ("RIFF"));
+    const auto lines = juce::StringArray::fromLines (result.output.trim());
+    EXPECT_TRUE (
+        lines.contains ("Das Kit spielt diese Noten der MIDI-Datei nicht, sie bleiben stumm: 41 (Floor Tom "
+                        "tief), 50 (Tom 1 hoch), 110."))
+        << result.output;
+
+    result = render ({});
+    EXPECT_EQ (result.status, 0) << result.output;
+    EXPECT_FALSE (result.output.contains ("stumm")) << "the kit plays every note: " << result.output;
+}
+
 /** The peak resident memory of a running process, in bytes; 0 when it cannot be read. */
 int64_t peakResidentBytes (pid_t pid)
 {

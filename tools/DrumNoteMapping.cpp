@@ -102,6 +102,32 @@ int freePercussionNote (const std::bitset<128>& taken)
     return -1;
 }
 
+/** A General MIDI note and the notes whose sound stands in for it when a kit lacks it,
+    nearest first. A tom takes the other tom of its channel first, then the nearest in pitch
+    order (50, 48, 47, 45, 43, 41), the higher one of two as near. */
+struct StandIn
+{
+    int note;
+    std::vector<int> from;
+};
+
+const std::vector<StandIn>& standIns()
+{
+    static const std::vector<StandIn> table = {
+        { gm::kick2, { gm::kick } },
+        { gm::sidestick, { gm::snareRim, gm::snare } },
+        { gm::snareRim, { gm::snare } },
+        { gm::hiHatPedal, { gm::hiHatClosed } },
+        { gm::tom1High, { gm::tom1, gm::tom2, gm::tom2Low, gm::floorTom, gm::floorTomLow } },
+        { gm::tom1, { gm::tom1High, gm::tom2, gm::tom2Low, gm::floorTom, gm::floorTomLow } },
+        { gm::tom2, { gm::tom2Low, gm::tom1, gm::tom1High, gm::floorTom, gm::floorTomLow } },
+        { gm::tom2Low, { gm::tom2, gm::floorTom, gm::tom1, gm::floorTomLow, gm::tom1High } },
+        { gm::floorTom, { gm::floorTomLow, gm::tom2Low, gm::tom2, gm::tom1, gm::tom1High } },
+        { gm::floorTomLow, { gm::floorTom, gm::tom2Low, gm::tom2, gm::tom1, gm::tom1High } },
+    };
+    return table;
+}
+
 /** MIDI output notes that only one instrument uses; many kits give every instrument the same. */
 std::bitset<128> distinctOutputNotes (const std::vector<hydrogen::Instrument>& instruments)
 {
@@ -182,4 +208,29 @@ std::vector<int> assignDrumNotes (const std::vector<hydrogen::Instrument>& instr
         if (notes[i] == -1 && map.notes.count (instruments[i].name) == 0)
             assign (i, freePercussionNote (taken));
     return notes;
+}
+
+std::vector<std::vector<int>> withStandIns (const std::vector<int>& drumNotes)
+{
+    std::vector<std::vector<int>> played (drumNotes.size());
+    for (size_t i = 0; i < drumNotes.size(); ++i)
+        if (drumNotes[i] >= 0)
+            played[i].push_back (drumNotes[i]);
+
+    // Only the kit's own notes stand in, so that a stand-in never passes its sound on.
+    const auto instrumentOf = [&] (int note)
+    { return std::find (drumNotes.begin(), drumNotes.end(), note) - drumNotes.begin(); };
+    const auto count = static_cast<std::ptrdiff_t> (drumNotes.size());
+    for (const auto& standIn : standIns())
+    {
+        if (instrumentOf (standIn.note) < count)
+            continue;
+        for (const int source : standIn.from)
+            if (const auto i = instrumentOf (source); i < count)
+            {
+                played[static_cast<size_t> (i)].push_back (standIn.note);
+                break;
+            }
+    }
+    return played;
 }

@@ -27,3 +27,9 @@ std::optional<KitMap> readKitMap (const juce::File& file, juce::String& error);
     places gets a free percussion note. Instruments of the map keep their notes even when
     they share one. */
 std::vector<int> assignDrumNotes (const std::vector<hydrogen::Instrument>& instruments, const KitMap& map);
+
+/** The notes that each instrument plays: its own drum note (none for -1), then the General
+    MIDI notes of its piece that no instrument has, each taken by the instrument nearest in
+    sound (a missing tom by the nearest tom, side stick and rim by the snare, the pedal
+    hi-hat by the closed one), so that a General MIDI groove plays every hit. */
+std::vector<std::vector<int>> withStandIns (const std::vector<int>& drumNotes);

@@ -38,13 +38,19 @@ bool isOpenHiHat (int note) { return note == gm::hiHatOpen || note == gm::hiHatH
 
 bool isClosedHiHat (int note) { return note == gm::hiHatClosed || note == gm::hiHatPedal; }
 
-Choke chokeFor (int note, const hydrogen::Instrument& instrument, const std::vector<int>& notes)
+Choke chokeFor (int note, const hydrogen::Instrument& instrument, const std::vector<std::vector<int>>& notes)
 {
     if (isOpenHiHat (note))
         return { hiHatGroup, hiHatGroup };
     if (isClosedHiHat (note))
         return { hiHatGroup, 0 };
-    const auto kitPlays = [&] (int n) { return std::find (notes.begin(), notes.end(), n) != notes.end(); };
+    const auto kitPlays = [&] (int n)
+    {
+        return std::any_of (notes.begin(),
+                            notes.end(),
+                            [n] (const auto& played)
+                            { return std::find (played.begin(), played.end(), n) != played.end(); });
+    };
     for (const auto& pair : cymbalStops)
     {
         if (note == pair.cymbal && kitPlays (pair.stop))
@@ -116,7 +122,7 @@ void writeComponent (juce::String& sfz,
 void writeInstrument (juce::String& sfz,
                       const hydrogen::Instrument& instrument,
                       int note,
-                      const std::vector<int>& notes,
+                      const std::vector<std::vector<int>>& notes,
                       const std::function<juce::String (const juce::File&)>& sampleName)
 {
     const auto choke = chokeFor (note, instrument, notes);
@@ -169,25 +175,26 @@ std::vector<VelocitySlot> velocitySlots (const std::vector<hydrogen::Layer>& lay
 }
 
 juce::String kitText (const hydrogen::Kit& kit,
-                      const std::vector<int>& notes,
-                      const std::function<juce::String (const juce::File&)>& sampleName)
+                      const std::vector<std::vector<int>>& notes,
+                      const std::function<juce::String (const juce::File&)>& sampleName,
+                      double levelDb)
 {
     juce::String sfz;
     sfz << "// \"" << labelText (kit.name) << "\", imported from Hydrogen by trumbel-kit import-hydrogen\n"
         << "<control>\ndefault_path=samples/\n";
     std::vector<bool> labelled (128, false);
     for (size_t i = 0; i < kit.instruments.size(); ++i)
-    {
-        const int note = notes[i];
-        if (note >= 0 && ! labelled[static_cast<size_t> (note)])
-        {
-            sfz << "label_key" << note << "=" << labelText (kit.instruments[i].name) << "\n";
-            labelled[static_cast<size_t> (note)] = true;
-        }
-    }
+        for (const int note : notes[i])
+            if (! labelled[static_cast<size_t> (note)])
+            {
+                sfz << "label_key" << note << "=" << labelText (kit.instruments[i].name) << "\n";
+                labelled[static_cast<size_t> (note)] = true;
+            }
+    if (levelDb != 0.0)
+        sfz << "<global> global_volume=" << decimal (levelDb) << "\n";
     for (size_t i = 0; i < kit.instruments.size(); ++i)
-        if (notes[i] >= 0)
-            writeInstrument (sfz, kit.instruments[i], notes[i], notes, sampleName);
+        for (const int note : notes[i])
+            writeInstrument (sfz, kit.instruments[i], note, notes, sampleName);
     return sfz;
 }
 } // namespace hydrogensfz

@@ -20,11 +20,12 @@ struct VelocitySlot
     each border halfway between neighbouring layers. Layers with the same range share a slot. */
 std::vector<VelocitySlot> velocitySlots (const std::vector<hydrogen::Layer>& layers);
 
-/** The SFZ text: one group per instrument on its note (instruments with note -1 are left
+/** The SFZ text: one group per note of each instrument (an instrument without notes is left
     out), a label per note, chokes for the hi-hat and for cymbal stops, Hydrogen's mute
-    groups as exclusive groups. sampleName gives the path of a layer's file below the
-    kit's "samples/" folder. */
+    groups as exclusive groups, and the level in dB added to the whole kit. sampleName gives
+    the path of a layer's file below the kit's "samples/" folder. */
 juce::String kitText (const hydrogen::Kit& kit,
-                      const std::vector<int>& notes,
-                      const std::function<juce::String (const juce::File&)>& sampleName);
+                      const std::vector<std::vector<int>>& notes,
+                      const std::function<juce::String (const juce::File&)>& sampleName,
+                      double levelDb = 0.0);
 } // namespace hydrogensfz

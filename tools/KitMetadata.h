@@ -9,6 +9,10 @@ namespace kitmetadata
     address that the text itself gives on such a site; empty for any other licence. */
 juce::String licenseUrl (const juce::String& licenseText);
 
+/** A short name of a licence named in free text, for a line of text: "GPL-2.0",
+    "CC BY-SA 3.0 US", "CC0 1.0"; any other licence as its text, cut short after a few words. */
+juce::String licenseName (const juce::String& licenseText);
+
 /** The first http or https address in the text, markup tags skipped; empty when there is none. */
 juce::String firstWebAddress (const juce::String& text);
 

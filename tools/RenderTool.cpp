@@ -10,6 +10,7 @@
 #include "RenderOptions.h"
 #include "ReplacingFileGroup.h"
 #include "StereoWavWriter.h"
+#include "UnplayedNotes.h"
 #include "processor/RoomImpulse.h"
 
 #include <iostream>
@@ -344,6 +345,8 @@ int run (const juce::StringArray& args)
         }
 
     const auto kit = prepare (processors, options);
+    if (const auto unplayed = offline::unplayedNotesText (*kit, events); unplayed.isNotEmpty())
+        std::cerr << unplayed << "\n";
     const auto started = juce::Time::getMillisecondCounterHiRes();
     renderOutputs (processors, outputs, events, options);
     const double seconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
