@@ -70,6 +70,11 @@ public:
     /** The chooser's completion: the chosen file, empty after a cancel. */
     void ownKitChosen (const juce::File& file);
 
+    // The input map menu (InputMapMenu.cpp).
+    void fillInputMapMenu();
+    /** The change handler of the input map menu. */
+    void inputMapPicked();
+
     /** Plays the channel's representative note of the loaded kit, if it has one. */
     void playChannel (int channel);
     /** Sets the parameter "view" to the choice as one complete gesture. */
@@ -88,6 +93,8 @@ public:
     std::array<juce::TextButton, 2> viewButtons;
     std::unique_ptr<juce::ParameterAttachment> viewAttachment;
     juce::HyperlinkButton infoLink;
+    juce::Label mapLabel;
+    juce::ComboBox mapBox;
     std::unique_ptr<juce::FileChooser> chooser;
     std::array<Strip, 9> strips;
     juce::Label masterLabel;
@@ -97,6 +104,7 @@ public:
 private:
     void setupHeader();
     void setupViewSwitch();
+    void setupInputMapMenu();
     void setupStrip (int channel);
     void setupMaster();
     void setupOutputs();

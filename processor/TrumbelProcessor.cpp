@@ -38,6 +38,7 @@ TrumbelProcessor::TrumbelProcessor (juce::Array<drums::KitInfo> installedKits, O
     , parameters (*this, nullptr, "TRUMBEL", createLayout())
     , kits (std::move (installedKits))
     , pool (juce::ThreadPoolOptions{}.withThreadName ("Trumbel Kits").withNumberOfThreads (1))
+    , inputMaps (drums::findInputMaps())
 {
     lookUpParameters();
     if (! kits.isEmpty())
@@ -73,6 +74,19 @@ drums::KitInfo TrumbelProcessor::getSelectedKit() const
 {
     const juce::ScopedLock lock (stateLock);
     return selectedKit;
+}
+
+void TrumbelProcessor::selectInputMap (const drums::InputMap& map)
+{
+    if (! map.usable())
+        return;
+    inputMapping.offer (map.table);
+    parameters.state.setProperty ("inputMap", map.name, nullptr);
+}
+
+juce::String TrumbelProcessor::getSelectedInputMap() const
+{
+    return parameters.state.getProperty ("inputMap", drums::generalMidiMapName).toString();
 }
 
 void TrumbelProcessor::startLoading (const drums::KitInfo& info)
