@@ -237,7 +237,11 @@ void TrumbelEditor::playChannel (int channel)
     }
 }
 
-void TrumbelEditor::changeListenerCallback (juce::ChangeBroadcaster*) { refreshKit(); }
+void TrumbelEditor::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    refreshKit();
+    fillInputMapMenu(); // a restored state may have brought another map along
+}
 
 void TrumbelEditor::resized()
 {

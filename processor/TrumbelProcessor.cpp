@@ -32,13 +32,15 @@ juce::AudioProcessor::BusesProperties TrumbelProcessor::busesOf (OutputLayout la
     return buses;
 }
 
-TrumbelProcessor::TrumbelProcessor (juce::Array<drums::KitInfo> installedKits, OutputLayout layout)
+TrumbelProcessor::TrumbelProcessor (juce::Array<drums::KitInfo> installedKits,
+                                    OutputLayout layout,
+                                    juce::Array<drums::InputMap> maps)
     : AudioProcessor (busesOf (layout))
     , outputLayout (layout)
     , parameters (*this, nullptr, "TRUMBEL", createLayout())
     , kits (std::move (installedKits))
     , pool (juce::ThreadPoolOptions{}.withThreadName ("Trumbel Kits").withNumberOfThreads (1))
-    , inputMaps (drums::findInputMaps())
+    , inputMaps (std::move (maps))
 {
     lookUpParameters();
     if (! kits.isEmpty())

@@ -31,7 +31,8 @@ class TrumbelProcessor : public juce::AudioProcessor
 {
 public:
     explicit TrumbelProcessor (juce::Array<drums::KitInfo> installedKits = drums::findBuiltInKits(),
-                               OutputLayout layout = OutputLayout::stereo);
+                               OutputLayout layout = OutputLayout::stereo,
+                               juce::Array<drums::InputMap> maps = drums::findInputMaps());
     ~TrumbelProcessor() override;
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();

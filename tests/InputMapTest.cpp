@@ -6,6 +6,7 @@
 #include "testsupport/MemoryKits.h"
 
 #include <map>
+#include <thread>
 
 namespace
 {
@@ -409,4 +410,24 @@ TEST (InputMapFiles, HostileMapFilesAreListedWithAReasonBesideTheGoodOnes)
     EXPECT_EQ (good.table.notes[20], 38);
     EXPECT_EQ (good.table.chokeFrom, 100);
     EXPECT_EQ (drums::inputMapNamed (*maps, "same-name").name, drums::generalMidiMapName);
+}
+
+TEST_F (KitHandOverConcurrency, InputMapsChangeWhileBlocksPlay)
+{
+    auto processor = playing (everyNoteKit(), 256);
+    const auto roland = builtInMap ("Roland V-Drums").table;
+    const auto alesis = builtInMap ("Alesis").table;
+    std::atomic<bool> done{ false };
+    std::thread chooser (
+        [&]
+        {
+            for (int i = 0; i < 2000; ++i)
+                processor->inputMapping.offer (i % 2 == 0 ? roland : alesis);
+            processor->inputMapping.offer (roland);
+            done = true;
+        });
+    while (! done)
+        notesHitBy (*processor, pedalThenNote (64, 58));
+    chooser.join();
+    EXPECT_EQ (notesHitBy (*processor, noteOn (58)), std::vector<int>{ 93 }) << "the last choice plays";
 }
