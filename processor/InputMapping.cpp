@@ -75,7 +75,8 @@ void InputMapping::apply (juce::MidiBuffer& midi, const drums::Kit* kit)
 {
     for (const auto event : midi)
     {
-        if (event.numBytes < 3)
+        // A host may pass on bytes that no module sends; the tables hold 128 notes.
+        if (event.numBytes < 3 || event.data[1] > highestValue || event.data[2] > highestValue)
             continue;
         // The bytes belong to the buffer, which is ours to change.
         auto* data = const_cast<uint8_t*> (event.data);

@@ -284,6 +284,32 @@ TEST_F (InputMapTest, ClicksAndTheKeyboardAreNotMapped)
     EXPECT_EQ (notesHitBy (*processor, {}), std::vector<int>{ 58 });
 }
 
+TEST_F (InputMapTest, BytesNoModuleSendsPassUntouched)
+{
+    InputMapping mapping;
+    mapping.offer (builtInMap ("Roland V-Drums").table);
+    mapping.takeOver();
+    const std::vector<std::array<uint8_t, 3>> events = { { 0x99, 200, 100 },
+                                                         { 0x89, 255, 0 },
+                                                         { 0xa9, 183, 127 },
+                                                         { 0xb9, 4, 200 },
+                                                         { 0x99, 58, 128 } };
+    juce::MidiBuffer midi;
+    for (const auto& bytes : events)
+        midi.addEvent (bytes.data(), 3, 0);
+    mapping.apply (midi, nullptr);
+    size_t i = 0;
+    for (const auto event : midi)
+    {
+        EXPECT_EQ (std::vector<uint8_t> (event.data, event.data + 3),
+                   std::vector<uint8_t> (events[i].begin(), events[i].end()))
+            << "event " << i;
+        ++i;
+    }
+    EXPECT_EQ (i, events.size());
+    EXPECT_EQ (mapping.pedalTravel.load(), -1);
+}
+
 TEST_F (InputMapTest, ABlockWithPedalAftertouchAndAMapChangeAllocatesNothing)
 {
     auto processor = playingThrough ("General MIDI");
