@@ -48,6 +48,7 @@ TrumbelEditor::TrumbelEditor (TrumbelProcessor& owner)
     content.addAndMakeVisible (stage);
     setupHeader();
     setupViewSwitch();
+    setupInputMapMenu();
     for (int channel = 0; channel < 9; ++channel)
         setupStrip (channel);
     setupMaster();
@@ -240,7 +241,11 @@ void TrumbelEditor::playChannel (int channel)
     }
 }
 
-void TrumbelEditor::changeListenerCallback (juce::ChangeBroadcaster*) { refreshKit(); }
+void TrumbelEditor::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    refreshKit();
+    fillInputMapMenu(); // a restored state may have brought another map along
+}
 
 void TrumbelEditor::resized()
 {
@@ -250,6 +255,8 @@ void TrumbelEditor::resized()
     headerLink.setBounds (18, 8, 330, 92);
     kitLabel.setBounds (598, 12, 58, 30);
     kitBox.setBounds (662, 12, 420, 30);
+    mapLabel.setBounds (442, 48, 70, 26);
+    mapBox.setBounds (518, 48, 240, 26);
     viewLabel.setBounds (778, 48, 58, 26);
     viewButtons[0].setBounds (842, 48, 120, 26);
     viewButtons[1].setBounds (962, 48, 120, 26);

@@ -80,6 +80,11 @@ public:
     /** The chooser's completion: the chosen file, empty after a cancel. */
     void ownKitChosen (const juce::File& file);
 
+    // The input map menu (InputMapMenu.cpp).
+    void fillInputMapMenu();
+    /** The change handler of the input map menu. */
+    void inputMapPicked();
+
     /** Plays the channel's representative note of the loaded kit, if it has one. */
     void playChannel (int channel);
     /** Sets the parameter "view" to the choice as one complete gesture. */
@@ -99,6 +104,8 @@ public:
     std::unique_ptr<juce::ParameterAttachment> viewAttachment;
     juce::HyperlinkButton infoLink;
     juce::Label opcodeWarning; // an own kit's opcodes that do not play, where it has any
+    juce::Label mapLabel;
+    juce::ComboBox mapBox;
     std::unique_ptr<juce::FileChooser> chooser;
     std::array<Strip, 9> strips;
     juce::Label masterLabel;
@@ -108,6 +115,7 @@ public:
 private:
     void setupHeader();
     void setupViewSwitch();
+    void setupInputMapMenu();
     void setupStrip (int channel);
     void setupMaster();
     void setupOutputs();

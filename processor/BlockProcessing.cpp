@@ -113,7 +113,10 @@ void TrumbelProcessor::processHeldOff (juce::AudioBuffer<float>& buffer, juce::M
     const juce::ScopedNoDenormals noDenormals;
     buffer.clear();
     takeOverPendingKit();
+    inputMapping.takeOver();
     updateParameters();
+    // The map sees the host's events only: the clicks' notes join them after it.
+    inputMapping.apply (midiMessages, currentKit.get());
     keyboardState.processNextMidiBuffer (midiMessages, 0, buffer.getNumSamples(), true);
     const auto routing = routeOutputs (*this, instrumentBuses (outputLayout), buffer);
     playEvents (routing.channels, buffer.getNumSamples(), midiMessages);

@@ -91,6 +91,12 @@ void TrumbelProcessor::setStateInformation (const void* data, int sizeInBytes)
         return;
 
     parameters.replaceState (restorableState (*xml, parameters));
+    // A state from before there were maps plays General MIDI, and so does one whose map is
+    // gone; a state that names a map names the one that plays.
+    const auto map = drums::inputMapNamed (inputMaps, getSelectedInputMap());
+    inputMapping.offer (map.table);
+    if (parameters.state.hasProperty ("inputMap"))
+        parameters.state.setProperty ("inputMap", map.name, nullptr);
     const auto kitId = parameters.state.getProperty ("kitId").toString();
     const auto kitPath = parameters.state.getProperty ("kitPath").toString();
 

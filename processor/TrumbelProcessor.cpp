@@ -32,12 +32,15 @@ juce::AudioProcessor::BusesProperties TrumbelProcessor::busesOf (OutputLayout la
     return buses;
 }
 
-TrumbelProcessor::TrumbelProcessor (juce::Array<drums::KitInfo> installedKits, OutputLayout layout)
+TrumbelProcessor::TrumbelProcessor (juce::Array<drums::KitInfo> installedKits,
+                                    OutputLayout layout,
+                                    juce::Array<drums::InputMap> maps)
     : AudioProcessor (busesOf (layout))
     , outputLayout (layout)
     , parameters (*this, nullptr, "TRUMBEL", createLayout())
     , kits (std::move (installedKits))
     , pool (juce::ThreadPoolOptions{}.withThreadName ("Trumbel Kits").withNumberOfThreads (1))
+    , inputMaps (std::move (maps))
 {
     lookUpParameters();
     if (! kits.isEmpty())
@@ -73,6 +76,19 @@ drums::KitInfo TrumbelProcessor::getSelectedKit() const
 {
     const juce::ScopedLock lock (stateLock);
     return selectedKit;
+}
+
+void TrumbelProcessor::selectInputMap (const drums::InputMap& map)
+{
+    if (! map.usable())
+        return;
+    inputMapping.offer (map.table);
+    parameters.state.setProperty ("inputMap", map.name, nullptr);
+}
+
+juce::String TrumbelProcessor::getSelectedInputMap() const
+{
+    return parameters.state.getProperty ("inputMap", drums::generalMidiMapName).toString();
 }
 
 void TrumbelProcessor::startLoading (const drums::KitInfo& info)

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "engine/Engine.h"
+#include "kits/InputMaps.h"
 #include "kits/KitDiscovery.h"
+#include "processor/InputMapping.h"
 #include "processor/OutputBuses.h"
 #include "processor/OutputRouting.h"
 
@@ -29,7 +31,8 @@ class TrumbelProcessor : public juce::AudioProcessor
 {
 public:
     explicit TrumbelProcessor (juce::Array<drums::KitInfo> installedKits = drums::findBuiltInKits(),
-                               OutputLayout layout = OutputLayout::stereo);
+                               OutputLayout layout = OutputLayout::stereo,
+                               juce::Array<drums::InputMap> maps = drums::findInputMaps());
     ~TrumbelProcessor() override;
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
@@ -37,6 +40,12 @@ public:
     /** Chooses the kit and starts loading it; a kit whose file is missing is ignored. */
     void selectKit (const drums::KitInfo& info);
     drums::KitInfo getSelectedKit() const;
+
+    /** Plays the host's MIDI through the map from the next block on; the notes of the
+        keyboard and the stage are Trumbel's own and never pass through it. */
+    void selectInputMap (const drums::InputMap& map);
+    /** The name of the map the host's MIDI plays through. */
+    juce::String getSelectedInputMap() const;
 
     //==============================================================================
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
@@ -82,6 +91,9 @@ public:
     std::shared_ptr<const drums::Kit> pendingKit;
     std::shared_ptr<const drums::Kit> currentKit;
     std::shared_ptr<const drums::Kit> retiredKit;
+
+    const juce::Array<drums::InputMap> inputMaps; // the built-in maps and the user's, found at start
+    InputMapping inputMapping;
 
     juce::dsp::Convolution convolution;
     juce::AudioBuffer<float> roomBuffer;

@@ -156,6 +156,10 @@ void DrumStage::timerCallback()
         }
     }
 
+    // An e-drum's pedal holds the hi-hat where it is, whatever was struck.
+    if (const int travel = processor.inputMapping.pedalTravel.load (std::memory_order_relaxed); travel >= 0)
+        hatTarget = 1.0f - static_cast<float> (travel) / 127.0f;
+
     bool animating = false;
     for (int i = 0; i < numPieces; ++i)
         animating = decay (motion[static_cast<size_t> (i)], swingOf (i)) || animating;

@@ -33,31 +33,43 @@ juce::File writeGroove (const juce::File& file)
 // Speed-ups of the engine, the room and the renderer must not change what a render sounds
 // like beyond float rounding. The reference is this render as made before them, stored as
 // 24-bit FLAC; after a deliberate change of the sound, run this test once with
-// TRUMBEL_WRITE_REFERENCE=1 to store the new render in its place.
-TEST (ReferenceRender, DemoGrooveSoundsAsTheStoredRender)
+// TRUMBEL_WRITE_REFERENCE=1 to store the new render in its place. The General MIDI input map
+// is what plays without one, and leaves the sound as it is.
+class ReferenceRender : public ::testing::TestWithParam<juce::StringArray>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P (InputMaps,
+                          ReferenceRender,
+                          ::testing::Values (juce::StringArray{},
+                                             juce::StringArray{ "--map", "General MIDI" }));
+
+TEST_P (ReferenceRender, DemoGrooveSoundsAsTheStoredRender)
 {
     const testsupport::TempFolder folder;
     juce::String error;
     ASSERT_TRUE (writeDemoKit (folder.file ("demo"), error)) << error;
     const auto rendered = folder.file ("groove.wav");
-    const auto result = toolprocess::run ({ TRUMBEL_RENDER_BINARY,
-                                            "--kit",
-                                            folder.file ("demo").getFullPathName(),
-                                            "--midi",
-                                            writeGroove (folder.file ("groove.mid")).getFullPathName(),
-                                            "--out",
-                                            rendered.getFullPathName(),
-                                            "--rate",
-                                            "44100",
-                                            "--set",
-                                            "room=0.5",
-                                            "--tail",
-                                            "0.6" });
+    auto command = juce::StringArray{ TRUMBEL_RENDER_BINARY,
+                                      "--kit",
+                                      folder.file ("demo").getFullPathName(),
+                                      "--midi",
+                                      writeGroove (folder.file ("groove.mid")).getFullPathName(),
+                                      "--out",
+                                      rendered.getFullPathName(),
+                                      "--rate",
+                                      "44100",
+                                      "--set",
+                                      "room=0.5",
+                                      "--tail",
+                                      "0.6" };
+    command.addArray (GetParam());
+    const auto result = toolprocess::run (command);
     ASSERT_EQ (result.status, 0) << result.output;
 
     const juce::File reference (TRUMBEL_REFERENCE_DIR "/demo-groove.flac");
     const auto audio = testsupport::readAudio (rendered);
-    if (std::getenv ("TRUMBEL_WRITE_REFERENCE") != nullptr)
+    if (std::getenv ("TRUMBEL_WRITE_REFERENCE") != nullptr && GetParam().isEmpty())
         testsupport::writeAudio (reference, audio, { 44100.0, 24 });
 
     const auto expected = testsupport::readAudio (reference);

@@ -108,6 +108,26 @@ TEST_F (StageAnimationTest, TheHiHatOpensClosesAndHolds)
     EXPECT_EQ (stage->hatTarget, 1.0f);
 }
 
+TEST_F (StageAnimationTest, AnEDrumsPedalHoldsTheHiHatWhereItIs)
+{
+    const auto map =
+        drums::parseInputMap (R"({"hiHatPedal": {"closed": 127, "halfOpenFrom": 32, "closedFrom": 96}})");
+    processor.inputMapping.offer (map.table);
+    juce::AudioBuffer<float> block (2, 64);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::controllerEvent (10, 4, 0), 0);
+    processor.processBlock (block, midi);
+    steps (60);
+    EXPECT_NEAR (stage->animationTransform (DrumStage::HiHatTop).mat12, -11.0f, 0.03f) << "open";
+
+    midi.clear();
+    midi.addEvent (juce::MidiMessage::controllerEvent (10, 4, 127), 0);
+    processor.processBlock (block, midi);
+    hit (46); // struck as the pedal closes: the pedal wins
+    steps (120);
+    EXPECT_NEAR (stage->animationTransform (DrumStage::HiHatTop).mat12, 0.0f, 0.03f) << "closed";
+}
+
 TEST_F (StageAnimationTest, OnlyMappedNotesAnimateAndNothingFromBefore)
 {
     hit (39);

@@ -9,7 +9,7 @@
 const char* const renderUsage =
     "Aufruf: trumbel-render --kit KIT --midi DATEI.mid [--out DATEI.wav] [--stems ORDNER]\n"
     "                      [--rate 48000] [--block 8192] [--set PARAMETER=WERT]... [--tail SEKUNDEN]\n"
-    "                      [--max-minutes 60] [--allow-missing]\n"
+    "                      [--max-minutes 60] [--allow-missing] [--map NAME|DATEI]\n"
     "        trumbel-render --list-parameters   die Parameter für --set mit ihren Bereichen\n"
     "        trumbel-render --help | -h | --version\n"
     "  KIT: eine .sfz-Datei oder ein Ordner mit kit.sfz\n"
@@ -19,6 +19,8 @@ const char* const renderUsage =
     "  --rate: 8000 bis 384000 Hz, --block: 16 bis 65536 Abtastwerte, --tail: 0 bis 600 s\n"
     "  --max-minutes: längste erlaubte Aufnahme, 1 bis 600 Minuten (ohne Angabe 60)\n"
     "  --allow-missing: auch rechnen, wenn Samples des Kits fehlen\n"
+    "  --map: die Noten eines E-Drum-Moduls, eine eingebaute Map (\"Roland V-Drums\", \"Alesis\",\n"
+    "         \"Yamaha DTX\"), eine eigene oder eine Map-Datei; ohne Angabe \"General MIDI\"\n"
     "  --set: PARAMETER ist eine ID aus trumbel-render --list-parameters, WERT eine Zahl in\n"
     "         deren Bereich\n"
     "  Zahlen mit Punkt oder Komma (0.5 oder 0,5); --name=WERT gilt wie --name WERT\n";
@@ -54,6 +56,8 @@ void setOption (RenderOptions& options, const juce::String& name, const juce::St
         options.settings.blockSize = wholeNumber (name, value, 16, 65536);
     else if (name == "--tail")
         options.settings.tailSeconds = strictNumber (name, value, 0.0, 600.0);
+    else if (name == "--map")
+        options.inputMap = value;
     else if (name == "--max-minutes")
         options.maxMinutes = strictNumber (name, value, 1.0, 600.0);
     else if (name == "--set" && value.containsChar ('='))

@@ -20,6 +20,7 @@ struct RenderOptions
     double maxMinutes = 60.0; // longer renders are refused unless raised
     bool allowMissing = false; // render even when samples of the kit are missing
     juce::StringPairArray parameters{ false }; // parameter ID to value text
+    juce::String inputMap = "General MIDI"; // the map's name or file
 };
 
 /** A wrong call or unusable input: German text, exit status 2. */

@@ -7,6 +7,7 @@
 #include "ParameterHelp.h"
 #include "ProgressLine.h"
 #include "RegularFile.h"
+#include "RenderMap.h"
 #include "RenderOptions.h"
 #include "ReplacingFileGroup.h"
 #include "StereoWavWriter.h"
@@ -335,14 +336,18 @@ int run (const juce::StringArray& args)
 
     const auto processors = processorsFor (options);
     const auto values = parameterValues (*processors.front(), options.parameters);
+    const auto inputMap = renderInputMap (options.inputMap);
     requireKitFile (options.kit);
     const auto outputs = outputsOf (processors, options);
     for (const auto& processor : processors)
+    {
         for (const auto& [id, value] : values)
         {
             auto* parameter = processor->parameters.getParameter (id);
             parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
         }
+        processor->selectInputMap (inputMap);
+    }
 
     const auto kit = prepare (processors, options);
     if (const auto unplayed = offline::unplayedNotesText (*kit, events); unplayed.isNotEmpty())
