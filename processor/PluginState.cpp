@@ -97,6 +97,8 @@ void TrumbelProcessor::setStateInformation (const void* data, int sizeInBytes)
     inputMapping.offer (map.table);
     if (parameters.state.hasProperty ("inputMap"))
         parameters.state.setProperty ("inputMap", map.name, nullptr);
+    // The editor shows the map with the kit's news, and a state may keep the kit.
+    kitChanged.sendChangeMessage();
     const auto kitId = parameters.state.getProperty ("kitId").toString();
     const auto kitPath = parameters.state.getProperty ("kitPath").toString();
 

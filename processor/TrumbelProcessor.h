@@ -73,7 +73,7 @@ public:
     const OutputLayout outputLayout;
     juce::AudioProcessorValueTreeState parameters;
     juce::MidiKeyboardState keyboardState;
-    juce::ChangeBroadcaster kitChanged; // a change message after every published load
+    juce::ChangeBroadcaster kitChanged; // a change message after every published load and restored state
     drums::Engine engine;
     const juce::Array<drums::KitInfo> kits;
     juce::ThreadPool pool;

@@ -47,6 +47,6 @@ TEST_F (InputMapMenuTest, PickingAMapPlaysThroughItAndARestoredStateShowsItsMap)
     editor.mapBox.setSelectedId (4, juce::sendNotificationSync);
     EXPECT_EQ (processor->getSelectedInputMap(), "Yamaha DTX");
     processor->setStateInformation (roland.getData(), static_cast<int> (roland.getSize()));
-    editor.changeListenerCallback (nullptr);
+    processor->kitChanged.dispatchPendingMessages();
     EXPECT_EQ (editor.mapBox.getText(), "Roland V-Drums");
 }
