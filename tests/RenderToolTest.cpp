@@ -566,7 +566,7 @@ TEST_F (RenderToolTest, BothToolsFollowTheUsualCommandLineConventions)
           true,
           "  snare_tune      Snare Stimmung: -12 bis 12 (-12.0 HT bis +12.0 HT); ohne Angabe 0\n" },
         { "kit --help", kitTool ({ "--help" }), 0, true, "trumbel-kit import-hydrogen" },
-        { "kit info -h", kitTool ({ "info", "-h" }), 0, true, "trumbel-kit info KIT" },
+        { "kit info -h", kitTool ({ "info", "-h" }), 0, true, "trumbel-kit info [--no-samples] KIT" },
         { "kit --version", kitTool ({ "--version" }), 0, true, "trumbel-kit 1.0.0\n" },
         { "render --name=value and a decimal comma",
           command ({ "--out=" + out.getFullPathName(), "--tail=0,5", "--set", "room=0,25" }),
