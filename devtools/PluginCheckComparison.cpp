@@ -7,6 +7,7 @@ namespace plugincheck
 namespace
 {
 constexpr float defaultTolerance = 0.001f;
+constexpr float textTolerance = 0.005f; // half the last digit of a percentage, of the range
 
 bool showsRealValue (const juce::String& text, const juce::AudioProcessorParameter& own, float normalised)
 {
@@ -80,6 +81,12 @@ void compareParameter (Problems& problems,
         expect (problems,
                 text == ownText || (! showsOwnTexts && showsRealValue (text, own, normalised)),
                 name + ": bei " + juce::String (normalised) + " \"" + text + "\" statt \"" + ownText + "\"");
+        // A host that shows the texts also takes them typed back.
+        const auto readBack = hosted.getValueForText (ownText);
+        expect (problems,
+                ! showsOwnTexts || std::abs (readBack - normalised) <= textTolerance,
+                name + ": \"" + ownText + "\" gelesen als " + juce::String (readBack) + " statt "
+                    + juce::String (normalised));
     }
 }
 } // namespace plugincheck

@@ -3,7 +3,10 @@
 #include "PluginCheckAudio.h"
 #include "PluginCheckComparison.h"
 #include "PluginCheckEditor.h"
+#include "PluginCheckLv2Ports.h"
 #include "PluginCheckParameters.h"
+
+#include <lv2/units/units.h>
 
 #include <iostream>
 #include <stdexcept>
@@ -15,6 +18,7 @@ namespace
 struct Check
 {
     const char* name;
+    const char* onlyFor; // the one format's name, or nullptr for all
     void (*run) (CheckSession&, Problems&);
 };
 
@@ -27,6 +31,20 @@ juce::String namesOf (const juce::Array<juce::AudioProcessorParameter*>& paramet
 }
 
 Performance snareHit() { return hitOf (snareNote); }
+
+/** The LV2 unit of the values whose text the interface shows with that unit; a percentage
+    shows a coefficient from 0 to 1. */
+juce::String unitShownBy (const juce::AudioProcessorParameter& parameter)
+{
+    const auto text = parameter.getText (parameter.getDefaultValue(), 1024);
+    if (text.endsWith (" dB"))
+        return LV2_UNITS__db;
+    if (text.endsWith (" HT"))
+        return LV2_UNITS__semitone12TET;
+    if (text.endsWith (" %"))
+        return LV2_UNITS__coef;
+    return {};
+}
 
 juce::AudioBuffer<float> referenceHit (CheckSession& session, const CheckKit& kit)
 {
@@ -181,17 +199,18 @@ void opensAndClosesTheEditor (CheckSession& session, Problems& problems)
 }
 
 const Check checks[] = {
-    { "Beschreibung", describesTheInstrument },
-    { "Busse", hasTheInstrumentsBuses },
-    { "Parameter", showsTheParameters },
-    { "Stille ohne Noten", staysSilentWithoutNotes },
-    { "Note wie im Prozessor", playsANoteLikeTheProcessor },
-    { "Blockgrößen", playsEveryBlockSize },
-    { "Abtastrate wechselt beim Laden", followsARateChangeWhileItsKitLoads },
-    { "Parameter beim Spielen", followsParametersWhilePlaying },
-    { "Zustand in neuer Instanz", restoresItsStateInAFreshInstance },
-    { "Zwei Instanzen, eigene Kits", runsTwoInstancesWithTheirOwnKits },
-    { "Editor", opensAndClosesTheEditor },
+    { "Beschreibung", nullptr, describesTheInstrument },
+    { "Beschreibung für LV2-Hosts", "lv2", describesUnitsAndPresetsForLv2Hosts },
+    { "Busse", nullptr, hasTheInstrumentsBuses },
+    { "Parameter", nullptr, showsTheParameters },
+    { "Stille ohne Noten", nullptr, staysSilentWithoutNotes },
+    { "Note wie im Prozessor", nullptr, playsANoteLikeTheProcessor },
+    { "Blockgrößen", nullptr, playsEveryBlockSize },
+    { "Abtastrate wechselt beim Laden", nullptr, followsARateChangeWhileItsKitLoads },
+    { "Parameter beim Spielen", nullptr, followsParametersWhilePlaying },
+    { "Zustand in neuer Instanz", nullptr, restoresItsStateInAFreshInstance },
+    { "Zwei Instanzen, eigene Kits", nullptr, runsTwoInstancesWithTheirOwnKits },
+    { "Editor", nullptr, opensAndClosesTheEditor },
 };
 
 Problems run (const std::function<void (Problems&)>& check)
@@ -251,6 +270,25 @@ void showsTheParameters (CheckSession& session, Problems& problems)
     }
 }
 
+void describesUnitsAndPresetsForLv2Hosts (CheckSession& session, Problems& problems)
+{
+    const auto& loader = session.loader;
+    if (loader.descriptions.isEmpty())
+        throw std::runtime_error ("kein Plug-in im Bundle");
+    const auto extras = readLv2Extras (loader.bundle, loader.descriptions[0]->fileOrIdentifier);
+    for (const auto& label : extras.presetLabels)
+        expect (problems, label.trim().isNotEmpty(), "eine Voreinstellung ohne Namen");
+    for (auto* parameter : session.reference (firstKit).getParameters())
+    {
+        const auto name = parameter->getName (1024);
+        const auto found = extras.parameterUnits.find (name);
+        if (found == extras.parameterUnits.end())
+            problems.add ("Parameter \"" + name + "\" nicht beschrieben");
+        else
+            expectEqual (problems, "Einheit von " + name, found->second, unitShownBy (*parameter));
+    }
+}
+
 bool reportCheck (CheckSession& session, const char* name, const std::function<void (Problems&)>& check)
 {
     const auto start = juce::Time::getMillisecondCounterHiRes();
@@ -268,8 +306,12 @@ int runChecks (CheckSession& session)
 {
     int failures = 0;
     for (const auto& check : checks)
+    {
+        if (check.onlyFor != nullptr && juce::String (check.onlyFor) != session.loader.kind.name)
+            continue;
         if (! reportCheck (session, check.name, [&] (Problems& problems) { check.run (session, problems); }))
             ++failures;
+    }
     return failures;
 }
 } // namespace plugincheck

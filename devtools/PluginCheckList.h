@@ -21,6 +21,10 @@ std::unique_ptr<juce::AudioPluginInstance> instanceFor (CheckSession& session, c
 /** The bundle describes one instrument of that name, by the maker, in the format's category. */
 void expectDescription (CheckSession& session, const juce::String& name, Problems& problems);
 
+/** An LV2 bundle names the unit of each parameter's values as the interface shows them, and
+    no preset without a name. */
+void describesUnitsAndPresetsForLv2Hosts (CheckSession& session, Problems& problems);
+
 /** A hosted instance shows the processor's parameters with their names, defaults and texts. */
 void showsTheParameters (CheckSession& session, Problems& problems);
 } // namespace plugincheck

@@ -170,6 +170,11 @@ void namesItsPortsForLv2Hosts (MultiSession& session, Problems& problems)
                  expectedGroups.joinIntoString (", "));
 }
 
+void describesItsUnitsAndPresetsForLv2Hosts (MultiSession& session, Problems& problems)
+{
+    describesUnitsAndPresetsForLv2Hosts (session.multi, problems);
+}
+
 void showsItsParameters (MultiSession& session, Problems& problems)
 {
     showsTheParameters (session.multi, problems);
@@ -452,6 +457,7 @@ const MultiCheck checks[] = {
     { "Beschreibung", nullptr, describesTheInstrument },
     { "Busse", nullptr, hasTenStereoBuses },
     { "Ports für LV2-Hosts", "lv2", namesItsPortsForLv2Hosts },
+    { "Beschreibung für LV2-Hosts", "lv2", describesItsUnitsAndPresetsForLv2Hosts },
     { "Parameter", nullptr, showsItsParameters },
     { "Kick und Snare auf ihren Bussen", nullptr, playsEachDrumOnItsBusAlone },
     { "Nachhall nur auf Raum", nullptr, playsTheRoomOnItsBusAlone },

@@ -301,59 +301,62 @@ int parseSfzNote (const juce::String& text, int fallback)
     return static_cast<int> (std::clamp<int64_t> (12 * octave + 12 + pitch, INT_MIN, INT_MAX));
 }
 
-std::unique_ptr<Kit> loadKit (const KitInfo& info,
-                              juce::String& error,
-                              const std::function<bool()>& cancelled,
-                              int64_t sampleMemoryBudget)
+namespace
 {
-    if (! info.sfzFile.existsAsFile())
+/** The index in the kit of the sample at a path relative to the kit's folder, or -1 when
+    it cannot be had; asked once for each path. */
+using SampleLookup = std::function<int (const juce::String& path)>;
+
+/** What a kit's text says before any sample is looked at. */
+struct KitText
+{
+    SfzTables tables;
+    std::vector<Region> regions; // one for each of the tables' regions
+};
+
+/** Reads the kit's text into the kit (labels, ignored opcodes) and the regions' settings;
+    false, with the error, when the text cannot be read. */
+bool readKitText (Kit& kit, KitText& text, LoadBudget& budget, juce::String& error)
+{
+    if (! kit.info.sfzFile.existsAsFile())
     {
-        error = "SFZ-Datei nicht gefunden: " + info.sfzFile.getFullPathName();
-        return {};
+        error = "SFZ-Datei nicht gefunden: " + kit.info.sfzFile.getFullPathName();
+        return false;
     }
-
-    auto kit = std::make_unique<Kit>();
-    kit->info = info;
-
-    LoadBudget budget (cancelled);
-    const auto tables = parseSfz (preprocessSfz (info.sfzFile, budget), budget);
+    text.tables = parseSfz (preprocessSfz (kit.info.sfzFile, budget), budget);
     // Before the regions are read, which costs about what counting their names does: a kit
     // whose names would take too long is refused here.
-    kit->ignoredOpcodes = ignoredOpcodes (tables, budget);
+    kit.ignoredOpcodes = ignoredOpcodes (text.tables, budget);
     if (budget.exhausted())
     {
         error = budget.cancelled() ? "abgebrochen"
                                    : "Die SFZ-Datei ist zu gross oder zu verschachtelt, um sie zu laden.";
-        return {};
+        return false;
     }
-    readLabels (tables.control, *kit);
-    const auto sampleFolder = info.sfzFile.getParentDirectory();
+    readLabels (text.tables.control, kit);
+    text.regions.reserve (text.tables.regions.size());
+    for (const auto& table : text.tables.regions)
+        text.regions.push_back (regionFrom (table));
+    return true;
+}
 
-    // Every region is read first, as the decoder must know all starts in a file before it
-    // decodes the file.
-    std::vector<Region> regions;
-    regions.reserve (tables.regions.size());
-    SampleDecoder decoder (*kit, sampleMemoryBudget);
-    for (size_t r = 0; r < tables.regions.size(); ++r)
-    {
-        regions.push_back (regionFrom (tables.regions[r]));
-        if (namesSampleFile (sampleText (tables.regions[r])))
-            decoder.requestStart (sampleFolder.getChildFile (samplePath (tables, r)), regions.back().offset);
-    }
-
+/** Puts every region whose sample the lookup finds, and every silence region, into the kit
+    with its controls; false when cancelled. */
+bool placeRegions (Kit& kit,
+                   const KitText& text,
+                   const SampleLookup& lookup,
+                   const std::function<bool()>& cancelled)
+{
     // By the path with its default path: one name may stand for files in several folders.
     std::map<juce::String, int> sampleCache;
-    ControllerOpcodes controls (*kit);
-    controls.readHeaders (tables.control);
-    for (size_t r = 0; r < tables.regions.size(); ++r)
+    ControllerOpcodes controls (kit);
+    controls.readHeaders (text.tables.control);
+    for (size_t r = 0; r < text.tables.regions.size(); ++r)
     {
         if (cancelled && cancelled())
-        {
-            error = "abgebrochen";
-            return {};
-        }
+            return false;
 
-        const auto& table = tables.regions[r];
+        const auto& table = text.tables.regions[r];
         controls.readHeaders (table);
         const auto named = sampleText (table);
         const bool silence = isSilence (named);
@@ -363,41 +366,98 @@ std::unique_ptr<Kit> loadKit (const KitInfo& info,
         int sampleIndex = -1;
         if (! silence)
         {
-            const auto path = samplePath (tables, r);
+            const auto path = samplePath (text.tables, r);
             auto cached = sampleCache.find (path);
             if (cached == sampleCache.end())
-            {
-                const int index = decoder.decode (sampleFolder.getChildFile (path));
-                if (index < 0)
-                    ++kit->missingSamples;
-                cached = sampleCache.emplace (path, index).first;
-            }
+                cached = sampleCache.emplace (path, lookup (path)).first;
             if (cached->second < 0)
                 continue;
             sampleIndex = cached->second;
         }
 
-        auto region = regions[r];
+        auto region = text.regions[r];
         region.sampleIndex = sampleIndex;
         region.silence = silence;
         controls.readRegion (table, region);
-        kit->regions.push_back (region);
+        kit.regions.push_back (region);
     }
+    return true;
+}
 
+/** Builds the note tables; false, with the error, when the kit plays nothing. */
+bool finishKit (Kit& kit, juce::String& error)
+{
+    buildNoteTables (kit);
+    // Silence regions only stop other sounds; a kit of nothing else plays nothing.
+    if (std::all_of (kit.regions.begin(), kit.regions.end(), [] (const Region& r) { return r.silence; }))
+    {
+        error = kit.missingSamples > 0 ? "Keines der Samples konnte gelesen werden."
+                                       : "Die SFZ-Datei enthaelt keine Samples.";
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+std::unique_ptr<Kit> loadKit (const KitInfo& info,
+                              juce::String& error,
+                              const std::function<bool()>& cancelled,
+                              int64_t sampleMemoryBudget)
+{
+    auto kit = std::make_unique<Kit>();
+    kit->info = info;
+    LoadBudget budget (cancelled);
+    KitText text;
+    if (! readKitText (*kit, text, budget, error))
+        return {};
+
+    // The decoder must know all starts in a file before it decodes the file.
+    const auto sampleFolder = info.sfzFile.getParentDirectory();
+    SampleDecoder decoder (*kit, sampleMemoryBudget);
+    for (size_t r = 0; r < text.tables.regions.size(); ++r)
+        if (namesSampleFile (sampleText (text.tables.regions[r])))
+            decoder.requestStart (sampleFolder.getChildFile (samplePath (text.tables, r)),
+                                  text.regions[r].offset);
+
+    const auto decode = [&] (const juce::String& path)
+    {
+        const int index = decoder.decode (sampleFolder.getChildFile (path));
+        if (index < 0)
+            ++kit->missingSamples;
+        return index;
+    };
+    if (! placeRegions (*kit, text, decode, cancelled))
+    {
+        error = "abgebrochen";
+        return {};
+    }
     if (decoder.overBudget())
     {
         error = overBudgetError (decoder.bytesClaimed(), decoder.bytesAllowed());
         return {};
     }
-    buildNoteTables (*kit);
-
-    // Silence regions only stop other sounds; a kit of nothing else plays nothing.
-    if (std::all_of (kit->regions.begin(), kit->regions.end(), [] (const Region& r) { return r.silence; }))
-    {
-        error = kit->missingSamples > 0 ? "Keines der Samples konnte gelesen werden."
-                                        : "Die SFZ-Datei enthaelt keine Samples.";
+    if (! finishKit (*kit, error))
         return {};
-    }
+    return kit;
+}
+
+std::unique_ptr<Kit>
+    loadKitWithoutSamples (const KitInfo& info, juce::String& error, juce::StringArray& samplePaths)
+{
+    auto kit = std::make_unique<Kit>();
+    kit->info = info;
+    LoadBudget budget;
+    KitText text;
+    if (! readKitText (*kit, text, budget, error))
+        return {};
+    const auto list = [&samplePaths] (const juce::String& path)
+    {
+        samplePaths.add (path);
+        return samplePaths.size() - 1;
+    };
+    placeRegions (*kit, text, list, {});
+    if (! finishKit (*kit, error))
+        return {};
     return kit;
 }
 } // namespace drums

@@ -53,4 +53,10 @@ std::unique_ptr<Kit> loadKit (const KitInfo& info,
                               juce::String& error,
                               const std::function<bool()>& cancelled,
                               int64_t sampleMemoryBudget = defaultSampleMemoryBudget());
+/** Reads the kit's text as loadKit does, without opening any sample: for looking into a
+    kit whose samples are not at hand. Each sample path that the regions name, relative to
+    the kit's folder, is added to samplePaths once, and a region's sampleIndex is the index
+    of its path there: the kit holds no samples and cannot be played. */
+std::unique_ptr<Kit>
+    loadKitWithoutSamples (const KitInfo& info, juce::String& error, juce::StringArray& samplePaths);
 } // namespace drums

@@ -26,7 +26,8 @@
 
     Where it lives: construction, kit selection and loading in TrumbelProcessor.cpp; the
     block processing, the room and the parameters' copy in BlockProcessing.cpp; the
-    parameters' layout in ParameterLayout.cpp; the saved state in PluginState.cpp. */
+    parameters' layout in ParameterLayout.cpp and their texts in ParameterText.cpp; the saved
+    state in PluginState.cpp. */
 class TrumbelProcessor : public juce::AudioProcessor
 {
 public:

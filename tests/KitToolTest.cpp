@@ -214,3 +214,56 @@ TEST (KitTool, InfoDescribesWhatTheKitsControlsDoAndWhatIsIgnored)
     EXPECT_EQ (juce::JSON::toString (json["ignoredOpcodes"], true),
                "[{\"opcode\": \"loop_mode\", \"count\": 3}]");
 }
+
+TEST (KitTool, InfoWithoutSamplesShowsTheMappingOfAKitWhoseSamplesAreAbsent)
+{
+    testsupport::TempFolder temp;
+    testsupport::writeAudio (temp.file ("drums/kick.wav"), 1, 100);
+    // Opened, a FIFO would hold the tool up: without samples, none may be opened.
+    const bool fifo = ::mkfifo (temp.file ("drums/pipe.wav").getFullPathName().toRawUTF8(), 0600) == 0;
+    const auto sfz = temp.write ("drums/kit.sfz",
+                                 "<control> label_key38=Snare default_path=samples/\n"
+                                 "<region> key=38 sample=snare.wav ampeg_decay=2\n"
+                                 "<region> key=38 sample=snare.wav lovel=100 ampeg_decay=1\n"
+                                 "<control> default_path=\n"
+                                 "<region> key=36 sample=kick.wav\n"
+                                 "<region> key=42 sample=pipe.wav\n");
+    const auto kitTool = [] (const juce::StringArray& arguments)
+    {
+        juce::StringArray command{ TRUMBEL_KIT_BINARY };
+        command.addArray (arguments);
+        return toolprocess::run (command, 20000, memoryLimit);
+    };
+
+    const auto withoutAny = kitTool (
+        { "info", temp.write ("absent/kit.sfz", "<region> key=38 sample=snare.wav\n").getFullPathName() });
+    EXPECT_EQ (withoutAny.status, 1) << withoutAny.output;
+    EXPECT_TRUE (withoutAny.output.contains ("Keines der Samples konnte gelesen werden."))
+        << withoutAny.output;
+    EXPECT_TRUE (withoutAny.output.contains ("trumbel-kit info --no-samples")) << withoutAny.output;
+
+    for (const auto& arguments :
+         { juce::StringArray{ "info", "--no-samples", sfz.getFullPathName() },
+           juce::StringArray{ "info", temp.file ("drums").getFullPathName(), "--no-samples" } })
+    {
+        SCOPED_TRACE (arguments.joinIntoString (" "));
+        const auto result = kitTool (arguments);
+        ASSERT_EQ (result.status, 0) << result.output;
+        EXPECT_FALSE (result.timedOut);
+        const auto json = juce::JSON::parse (result.output.fromFirstOccurrenceOf ("{", true, false));
+        ASSERT_TRUE (json.isObject()) << result.output;
+        EXPECT_EQ (json["regions"].size(), 4);
+        EXPECT_EQ (static_cast<int> (json["regions"][1]["loVel"]), 100);
+        EXPECT_EQ (juce::JSON::toString (json["noteRegions"], true),
+                   "{\"36\": [2], \"38\": [0, 1], \"42\": [3]}");
+        EXPECT_EQ (
+            juce::JSON::toString (json["samples"], true),
+            juce::String ("[{\"file\": \"samples/snare.wav\", \"exists\": false}, {\"file\": \"kick.wav\", "
+                          "\"exists\": true}, {\"file\": \"pipe.wav\", \"exists\": false}]"));
+        EXPECT_EQ (static_cast<int> (json["missingSamples"]), 2);
+        EXPECT_EQ (json["noteLabels"]["38"].toString(), "Snare");
+        EXPECT_EQ (juce::JSON::toString (json["ignoredOpcodes"], true),
+                   "[{\"opcode\": \"ampeg_decay\", \"count\": 2}]");
+    }
+    EXPECT_TRUE (fifo) << "the FIFO could not be made";
+}

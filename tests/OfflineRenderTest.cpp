@@ -2,6 +2,7 @@
 #include "ProcessorFixture.h"
 #include "TimeLimit.h"
 #include "ToolProcess.h"
+#include "testsupport/AudioFiles.h"
 #include "testsupport/MidiFiles.h"
 
 namespace
@@ -195,7 +196,95 @@ TEST_F (ProcessorTest, BlocksOfManyEventsRenderInLinearTime)
         EXPECT_TRUE (rendered.has_value()) << c.what << ": not rendered within a minute";
         if (rendered)
         {
-            EXPECT_EQ (*rendered, offline::renderLength (c.events, settings)) << c.what;
+            EXPECT_EQ (*rendered, offline::longestRenderLength (c.events, settings)) << c.what;
+        }
+    }
+}
+
+TEST_F (ProcessorTest, WithoutAFixedTailTheRenderEndsWhereTheSoundHasDiedAway)
+{
+    constexpr double rate = 48000.0;
+    // A 200 Hz tone from -6 dBFS that loses 10 dB a second: below -90 dBFS after 8.4 s, far
+    // later than a tail of a few seconds would end.
+    juce::AudioBuffer<float> decaying (1, static_cast<int> (12 * rate));
+    for (int i = 0; i < decaying.getNumSamples(); ++i)
+    {
+        const double t = i / rate;
+        decaying.setSample (0,
+                            i,
+                            static_cast<float> (0.5 * std::pow (10.0, -0.5 * t)
+                                                * std::sin (juce::MathConstants<double>::twoPi * 200.0 * t)));
+    }
+    testsupport::writeAudio (folder.file ("tails/decaying.wav"), decaying, { rate, 32, true });
+    // A sound that never dies away within the longest tail.
+    testsupport::writeAudio (folder.file ("tails/steady.wav"),
+                             testsupport::constantAudio (1, 8000 * 40, 0.25f),
+                             { 8000.0, 16, false });
+    drums::KitInfo kit;
+    kit.id = kit.name = "tails";
+    kit.sfzFile = folder.write ("tails/kit.sfz",
+                                "<region> key=38 sample=decaying.wav\n<region> key=36 sample=steady.wav\n");
+
+    // The peak of both channels over a stretch of the render.
+    const auto peak = [] (const std::vector<float>& frames, int64_t start, int64_t length)
+    {
+        float largest = 0.0f;
+        for (auto i = static_cast<size_t> (2 * start); i < static_cast<size_t> (2 * (start + length)); ++i)
+            largest = std::max (largest, std::abs (frames[i]));
+        return largest;
+    };
+    const auto stretch = static_cast<int64_t> (offline::quietStretchSeconds * rate);
+    const int64_t lastEvent = 4800;
+    const struct
+    {
+        const char* what;
+        int note;
+        std::optional<double> tail;
+        int64_t shortest, longest; // frames of the render
+        bool endsQuiet; // the last stretch below -90 dBFS, the one before it not
+    } cases[] = {
+        { "a long decay",
+          38,
+          {},
+          lastEvent + static_cast<int64_t> (8.4 * rate),
+          lastEvent + static_cast<int64_t> (8.6 * rate),
+          true },
+        { "a long decay with a fixed tail", 38, 2.0, lastEvent + 96001, lastEvent + 96001, false },
+        { "a note that plays nothing", 50, {}, lastEvent + stretch, lastEvent + stretch, false },
+        { "a sound that never dies away",
+          36,
+          {},
+          lastEvent + 30 * 48000 + 1,
+          lastEvent + 30 * 48000 + 1,
+          false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto processor = playing (kit, 4096);
+        const std::vector<offline::TimedNote> events{
+            { lastEvent, juce::MidiMessage::noteOn (10, c.note, uint8_t (127)) }
+        };
+        // Thirty seconds, gathered without copying what came before at every block.
+        std::vector<float> frames;
+        offline::render (
+            *processor,
+            events,
+            { rate, 4096, c.tail },
+            [&frames] (const juce::AudioBuffer<float>& block, int numFrames)
+            {
+                for (int i = 0; i < numFrames; ++i)
+                    frames.insert (frames.end(), { block.getSample (0, i), block.getSample (1, i) });
+                return true;
+            });
+        const auto length = static_cast<int64_t> (frames.size() / 2);
+        EXPECT_GE (length, c.shortest);
+        EXPECT_LE (length, c.longest);
+        if (c.endsQuiet)
+        {
+            EXPECT_LT (peak (frames, length - stretch, stretch), offline::quietLevel) << "the last stretch";
+            EXPECT_GE (peak (frames, length - 2 * stretch, stretch), offline::quietLevel)
+                << "the one before it";
         }
     }
 }

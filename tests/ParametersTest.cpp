@@ -101,3 +101,62 @@ TEST (Parameters, ValueTexts)
     for (const auto& c : cases)
         EXPECT_EQ (textOf (processor, c.id, c.value), juce::String (c.text)) << c.id << " " << c.value;
 }
+
+TEST (Parameters, TypedTextsReadBackWithTheirUnitsAndADecimalComma)
+{
+    TrumbelProcessor processor (juce::Array<drums::KitInfo>{});
+    const auto valueOf = [&processor] (const juce::String& id, const juce::String& text)
+    {
+        auto* parameter = processor.parameters.getParameter (id);
+        return parameter->convertFrom0to1 (parameter->getValueForText (text));
+    };
+    const struct
+    {
+        const char* id;
+        const char* text;
+        float value;
+    } cases[] = {
+        { "volume", "-3.0 dB", -3.0f },
+        { "volume", "-3,5 dB", -3.5f },
+        { "volume", " -12dB ", -12.0f },
+        { "volume", "4", 4.0f },
+        { "volume", "-inf dB", -40.0f },
+        { "volume", "1e9 dB", 6.0f },
+        { "volume", "lauter", 0.0f },
+        { "kick_level", "-30.0 dB", -30.0f },
+        { "room", "20 %", 0.2f },
+        { "room", "55,5 %", 0.555f },
+        { "room", "50", 0.5f },
+        { "room", "250 %", 1.0f },
+        { "human", "0 %", 0.0f },
+        { "kick_pan", "L 100", -1.0f },
+        { "kick_pan", "R 35", 0.35f },
+        { "kick_pan", "Mitte", 0.0f },
+        { "kick_pan", "l 20", -0.2f },
+        { "kick_pan", "-50", -0.5f },
+        { "kick_pan", "R 500", 1.0f },
+        { "snare_tune", "+1.5 HT", 1.5f },
+        { "snare_tune", "-12.0 HT", -12.0f },
+        { "snare_tune", "-0,1 HT", -0.1f },
+        { "snare_tune", "3", 3.0f },
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR (valueOf (c.id, c.text), c.value, 1e-5f) << c.id << " \"" << c.text << "\"";
+
+    // Every float parameter's own texts read back to within the texts' last digit.
+    for (auto* parameter : processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::AudioParameterFloat*> (parameter);
+        if (ranged == nullptr)
+            continue;
+        const auto resolution = ranged->range.end - ranged->range.start > 2.0f ? 0.05f : 0.005f;
+        for (int step = 0; step <= 20; ++step)
+        {
+            const auto value = ranged->range.snapToLegalValue (
+                juce::jmap (static_cast<float> (step) / 20.0f, ranged->range.start, ranged->range.end));
+            const auto text = parameter->getText (ranged->convertTo0to1 (value), 100);
+            EXPECT_NEAR (valueOf (ranged->getParameterID(), text), value, resolution + 1e-5f)
+                << ranged->getParameterID() << " \"" << text << "\"";
+        }
+    }
+}

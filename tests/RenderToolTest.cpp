@@ -371,6 +371,24 @@ TEST_F (RenderToolTest, StemsHoldTheirBusesAndAddUpToTheMix)
             << bus.name;
 }
 
+TEST_F (RenderToolTest, WithoutAFixedTailTheMixAndTheStemsEndTogetherWhenAllHaveDiedAway)
+{
+    // The kick and the snare cancel each other in the mix, which stays silent while both
+    // stems sound for a second.
+    kit = writeKit ("opposed", { { 36, 0.25f }, { 38, -0.25f } }, 48000);
+    midi = testsupport::writeMidiFile (folder.file ("opposed.mid"),
+                                       { notes (36, { 0.0 }), notes (38, { 0.0 }) });
+    const auto result = render ({ "--set", "human=0" }, { "--out", "--stems" });
+    ASSERT_EQ (result.status, 0) << result.output;
+    const auto mix = testsupport::readAudio (out);
+    EXPECT_EQ (mix.getMagnitude (0, mix.getNumSamples()), 0.0f) << "the mix is silent";
+    EXPECT_GE (mix.getNumSamples(), 8000) << "the stems sound for a second";
+    EXPECT_LT (mix.getNumSamples(), 8000 + 2 * 800) << "and die away at once";
+    for (const auto& bus : instrumentBuses (OutputLayout::multi))
+        EXPECT_EQ (testsupport::readAudio (stemOf (stems, bus)).getNumSamples(), mix.getNumSamples())
+            << bus.name;
+}
+
 TEST_F (RenderToolTest, StemsRefusedByTheirNamesOrFolderLeaveEverythingAsItWas)
 {
     const auto stemsIn = [this] (const char* name)
@@ -567,7 +585,7 @@ TEST_F (RenderToolTest, BothToolsFollowTheUsualCommandLineConventions)
           true,
           "  snare_tune      Snare Stimmung: -12 bis 12 (-12.0 HT bis +12.0 HT); ohne Angabe 0\n" },
         { "kit --help", kitTool ({ "--help" }), 0, true, "trumbel-kit import-hydrogen" },
-        { "kit info -h", kitTool ({ "info", "-h" }), 0, true, "trumbel-kit info KIT" },
+        { "kit info -h", kitTool ({ "info", "-h" }), 0, true, "trumbel-kit info [--no-samples] KIT" },
         { "kit --version", kitTool ({ "--version" }), 0, true, "trumbel-kit 1.0.0\n" },
         { "render --name=value and a decimal comma",
           command ({ "--out=" + out.getFullPathName(), "--tail=0,5", "--set", "room=0,25" }),
@@ -621,7 +639,7 @@ TEST_F (RenderToolTest, BothToolsFollowTheUsualCommandLineConventions)
     carry the size of its extension, none, and a fact chunk of the frames. */
 TEST_F (RenderToolTest, TheWavFilesCarryTheHeaderThatFloatDataNeeds)
 {
-    ASSERT_EQ (render ({}, { "--out", "--stems" }).status, 0);
+    ASSERT_EQ (render ({ "--tail", "2" }, { "--out", "--stems" }).status, 0);
     for (const auto& file : { out, stems.getChildFile ("Kick.wav") })
     {
         juce::MemoryBlock bytes;

@@ -17,8 +17,11 @@ namespace
 {
 const char* const usage =
     "Aufruf:\n"
-    "  trumbel-kit info KIT          Kit laden und als JSON beschreiben\n"
-    "                                (KIT: eine .sfz-Datei oder ein Ordner mit kit.sfz)\n"
+    "  trumbel-kit info [--no-samples] KIT\n"
+    "                                Kit laden und als JSON beschreiben\n"
+    "                                (KIT: eine .sfz-Datei oder ein Ordner mit kit.sfz);\n"
+    "                                --no-samples: ohne ein Sample zu lesen, nur Zuordnung\n"
+    "                                und Opcodes, und welche Sample-Dateien da sind\n"
     "  trumbel-kit preprocess DATEI  Text nach Kommentaren, #include und #define\n"
     "  trumbel-kit demo ORDNER       das kleine synthetische Kit in ORDNER schreiben\n"
     "  trumbel-kit import-hydrogen QUELLE ZIEL [--id ID] [--name NAME] [--finish FINISH]\n"
@@ -171,7 +174,38 @@ void writeControls (std::ostream& out, const drums::Kit& kit)
     out << "\n  ]";
 }
 
-void writeKit (std::ostream& out, const drums::Kit& kit)
+/** The decoded samples, each as an object. */
+std::vector<std::string> decodedSamples (const drums::Kit& kit)
+{
+    std::vector<std::string> samples;
+    for (const auto& sample : kit.samples)
+        samples.push_back ("{\"frames\": "
+                           + std::to_string (sample->buffer.getNumSamples() - drums::Sample::silentTailFrames)
+                           + ", \"channels\": " + std::to_string (sample->buffer.getNumChannels())
+                           + ", \"sampleRate\": " + doubleText (sample->sampleRate) + "}");
+    return samples;
+}
+
+/** The samples that the kit names, unread: each path relative to the kit's folder and
+    whether a file is there. Counts those that are not. */
+std::vector<std::string>
+    namedSamples (const juce::StringArray& paths, const juce::File& kitFolder, int& missing)
+{
+    std::vector<std::string> samples;
+    for (const auto& path : paths)
+    {
+        const bool exists = drums::isRegularFile (kitFolder.getChildFile (path));
+        missing += exists ? 0 : 1;
+        samples.push_back ("{\"file\": " + quoted (path) + ", \"exists\": " + jsonValue (exists) + "}");
+    }
+    return samples;
+}
+
+/** The kit, with its samples as the objects given and the count of those missing. */
+void writeKit (std::ostream& out,
+               const drums::Kit& kit,
+               const std::vector<std::string>& samples,
+               int missingSamples)
 {
     out << "{\n  \"regions\": [";
     for (size_t i = 0; i < kit.regions.size(); ++i)
@@ -180,14 +214,8 @@ void writeKit (std::ostream& out, const drums::Kit& kit)
         writeRegion (out, kit, kit.regions[i]);
     }
     out << "\n  ],\n  \"samples\": [";
-    for (size_t i = 0; i < kit.samples.size(); ++i)
-    {
-        const auto& sample = *kit.samples[i];
-        out << (i == 0 ? "\n    " : ",\n    ")
-            << "{\"frames\": " << sample.buffer.getNumSamples() - drums::Sample::silentTailFrames
-            << ", \"channels\": " << sample.buffer.getNumChannels()
-            << ", \"sampleRate\": " << doubleText (sample.sampleRate) << "}";
-    }
+    for (size_t i = 0; i < samples.size(); ++i)
+        out << (i == 0 ? "\n    " : ",\n    ") << samples[i];
     out << "\n  ],\n  \"noteRegions\": ";
     writeNoteLists (out, kit.noteRegions);
     out << ",\n  \"releaseRegions\": ";
@@ -203,7 +231,7 @@ void writeKit (std::ostream& out, const drums::Kit& kit)
     }
     out << "\n  }";
     writeControls (out, kit);
-    out << ",\n  \"missingSamples\": " << kit.missingSamples << "\n}\n";
+    out << ",\n  \"missingSamples\": " << missingSamples << "\n}\n";
 }
 
 juce::File argumentFile (const juce::String& argument)
@@ -211,7 +239,24 @@ juce::File argumentFile (const juce::String& argument)
     return juce::File::getCurrentWorkingDirectory().getChildFile (argument);
 }
 
-int info (const juce::String& argument)
+/** The kit's mapping and opcodes, with the samples' paths but not their audio. */
+int infoWithoutSamples (const drums::KitInfo& kitInfo)
+{
+    juce::String error;
+    juce::StringArray paths;
+    const auto kit = drums::loadKitWithoutSamples (kitInfo, error, paths);
+    if (kit == nullptr)
+    {
+        std::cerr << error << "\n";
+        return 1;
+    }
+    int missing = 0;
+    const auto samples = namedSamples (paths, kitInfo.sfzFile.getParentDirectory(), missing);
+    writeKit (std::cout, *kit, samples, missing);
+    return 0;
+}
+
+int info (const juce::String& argument, bool withSamples)
 {
     auto file = argumentFile (argument);
     if (file.isDirectory())
@@ -225,14 +270,21 @@ int info (const juce::String& argument)
     }
     drums::KitInfo kitInfo;
     kitInfo.sfzFile = file;
+    if (! withSamples)
+        return infoWithoutSamples (kitInfo);
     juce::String error;
     const auto kit = drums::loadKit (kitInfo, error, {});
     if (kit == nullptr)
     {
         std::cerr << error << "\n";
+        // When the text reads well, the samples failed: the kit's mapping can still be seen.
+        juce::StringArray paths;
+        if (drums::loadKitWithoutSamples (kitInfo, error, paths) != nullptr)
+            std::cerr << "Das Kit ohne seine Samples zeigt: trumbel-kit info --no-samples " << argument
+                      << "\n";
         return 1;
     }
-    writeKit (std::cout, *kit);
+    writeKit (std::cout, *kit, decodedSamples (*kit), kit->missingSamples);
     return 0;
 }
 
@@ -337,8 +389,13 @@ int main (int argc, char** argv)
     args.remove (0);
     if (command == "import-hydrogen" && args.size() >= 2)
         return importHydrogen (args);
-    if (args.size() == 1 && command == "info")
-        return info (args[0]);
+    if (command == "info")
+    {
+        const bool withSamples = ! args.contains ("--no-samples");
+        args.removeString ("--no-samples");
+        if (args.size() == 1)
+            return info (args[0], withSamples);
+    }
     if (args.size() == 1 && command == "preprocess")
         return preprocess (args[0]);
     if (args.size() == 1 && command == "demo")

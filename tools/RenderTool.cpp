@@ -46,10 +46,10 @@ juce::String minutesText (double frames, double sampleRate)
 void checkLength (const std::vector<offline::TimedNote>& events, const RenderOptions& options)
 {
     const auto& settings = options.settings;
-    const auto length = static_cast<double> (offline::renderLength (events, settings));
+    const auto length = static_cast<double> (offline::longestRenderLength (events, settings));
     const double allowed = options.maxMinutes * 60.0 * settings.sampleRate;
     if (length > allowed)
-        throw UsageError{ juce::String::fromUTF8 ("Die Aufnahme wäre ")
+        throw UsageError{ juce::String::fromUTF8 ("Die Aufnahme wäre bis zu ")
                           + minutesText (length, settings.sampleRate)
                           + juce::String::fromUTF8 (" Minuten lang; erlaubt sind höchstens ")
                           + minutesText (allowed, settings.sampleRate)
@@ -261,12 +261,13 @@ Writers
 }
 
 /** Plays the events through every processor at once into the outputs' writers; the output
-    whose file could not be written, if any. */
+    whose file could not be written, if any. Sets the number of frames rendered. */
 const Output* renderInto (const Processors& processors,
                           const std::vector<Output>& outputs,
                           const Writers& writers,
                           const std::vector<offline::TimedNote>& events,
-                          const RenderOptions& options)
+                          const RenderOptions& options,
+                          int64_t& frames)
 {
     const Output* failed = nullptr;
     std::vector<offline::Player> players;
@@ -289,7 +290,11 @@ const Output* renderInto (const Processors& processors,
     const bool longRender =
         ! events.empty() && static_cast<double> (events.back().sample) > options.settings.sampleRate;
     ProgressLine progress (std::cerr, longRender && isatty (STDERR_FILENO) != 0);
-    offline::render (players, events, options.settings, [&progress] (double done) { progress.show (done); });
+    frames = offline::render (players,
+                              events,
+                              options.settings,
+                              [&progress] (double done) { progress.show (done); })
+                 .value_or (0);
     progress.finish();
     for (size_t i = 0; i < outputs.size(); ++i)
         if (! writers[i]->finish() && failed == nullptr)
@@ -297,21 +302,24 @@ const Output* renderInto (const Processors& processors,
     return failed;
 }
 
-/** Renders every output into its file and puts them all in place, or none. */
-void renderOutputs (const Processors& processors,
-                    const std::vector<Output>& outputs,
-                    const std::vector<offline::TimedNote>& events,
-                    const RenderOptions& options)
+/** Renders every output into its file and puts them all in place, or none; the number of
+    frames in each. */
+int64_t renderOutputs (const Processors& processors,
+                       const std::vector<Output>& outputs,
+                       const std::vector<offline::TimedNote>& events,
+                       const RenderOptions& options)
 {
     ReplacingFileGroup files;
     // Declared after the files: closed before those go.
     const auto writers = startFiles (files, outputs, options);
-    const auto* failed = renderInto (processors, outputs, writers, events, options);
+    int64_t frames = 0;
+    const auto* failed = renderInto (processors, outputs, writers, events, options, frames);
     juce::File notPlaced;
     if (failed != nullptr || ! files.commit (notPlaced))
         throw RunError{ "Die Ausgabedatei konnte nicht geschrieben werden: "
                         + (failed != nullptr ? failed->target : notPlaced).getFullPathName()
                         + juce::String::fromUTF8 ("; frühere Ausgaben sind unverändert.") };
+    return frames;
 }
 
 int run (const juce::StringArray& args)
@@ -353,11 +361,10 @@ int run (const juce::StringArray& args)
     if (const auto unplayed = offline::unplayedNotesText (*kit, events); unplayed.isNotEmpty())
         std::cerr << unplayed << "\n";
     const auto started = juce::Time::getMillisecondCounterHiRes();
-    renderOutputs (processors, outputs, events, options);
+    const auto frames = renderOutputs (processors, outputs, events, options);
     const double seconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
 
-    const double audioSeconds =
-        static_cast<double> (offline::renderLength (events, options.settings)) / options.settings.sampleRate;
+    const double audioSeconds = static_cast<double> (frames) / options.settings.sampleRate;
     std::cerr << "Fertig: " << decimal (audioSeconds) << " s Audio in " << decimal (seconds)
               << " s gerechnet (" << decimal (audioSeconds / std::max (seconds, 1e-6))
               << "-fache Echtzeit).\n";
