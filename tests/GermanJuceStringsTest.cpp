@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
-
 namespace
 {
 /** The JUCE sources of what the desktop program shows: the standalone window and its
@@ -26,14 +24,31 @@ const char* const shownSources[] = {
     "juce_gui_basics/application/juce_Application.cpp",
 };
 
-/** The texts that the source passes through TRANS. */
+/** Where the text after a position, past any white space, starts with the character;
+    std::string::npos where it does not. */
+std::size_t after (const std::string& text, std::size_t position, char wanted)
+{
+    position = text.find_first_not_of (" \t\r\n", position);
+    return position != std::string::npos && text[position] == wanted ? position + 1 : std::string::npos;
+}
+
+/** The texts that the source passes through TRANS (or NEEDS_TRANS) as one string literal. (GCC 12's
+    <regex> trips its own uninitialised-value warning in the sanitizer builds.) */
 std::vector<std::string> translatedTexts (const juce::File& source)
 {
     const auto text = source.loadFileAsString().toStdString();
-    static const std::regex call (R"re(TRANS\s*\(\s*"((?:[^"\\]|\\.)*)"\s*\))re");
     std::vector<std::string> texts;
-    for (auto it = std::sregex_iterator (text.begin(), text.end(), call); it != std::sregex_iterator(); ++it)
-        texts.push_back ((*it)[1].str());
+    for (auto call = text.find ("TRANS"); call != std::string::npos; call = text.find ("TRANS", call + 1))
+    {
+        const auto open = after (text, after (text, call + 5, '('), '"');
+        if (open == std::string::npos)
+            continue;
+        auto close = open;
+        while (close < text.size() && text[close] != '"')
+            close += text[close] == '\\' ? 2 : 1;
+        if (close < text.size() && after (text, close + 1, ')') != std::string::npos)
+            texts.push_back (text.substr (open, close - open));
+    }
     return texts;
 }
 } // namespace
