@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
 namespace
 {
@@ -35,14 +36,16 @@ juce::File writeGroove (const juce::File& file)
 // 24-bit FLAC; after a deliberate change of the sound, run this test once with
 // TRUMBEL_WRITE_REFERENCE=1 to store the new render in its place. The General MIDI input map
 // is what plays without one, and leaves the sound as it is.
-class ReferenceRender : public ::testing::TestWithParam<juce::StringArray>
+// The parameter is the render's further arguments; plain strings, since GoogleTest keeps its
+// parameters to the end of the process, where JUCE's leak detector counts a StringArray.
+class ReferenceRender : public ::testing::TestWithParam<std::vector<const char*>>
 {
 };
 
 INSTANTIATE_TEST_SUITE_P (InputMaps,
                           ReferenceRender,
-                          ::testing::Values (juce::StringArray{},
-                                             juce::StringArray{ "--map", "General MIDI" }));
+                          ::testing::Values (std::vector<const char*>{},
+                                             std::vector<const char*>{ "--map", "General MIDI" }));
 
 TEST_P (ReferenceRender, DemoGrooveSoundsAsTheStoredRender)
 {
@@ -63,13 +66,14 @@ TEST_P (ReferenceRender, DemoGrooveSoundsAsTheStoredRender)
                                       "room=0.5",
                                       "--tail",
                                       "0.6" };
-    command.addArray (GetParam());
+    for (const auto* argument : GetParam())
+        command.add (argument);
     const auto result = toolprocess::run (command);
     ASSERT_EQ (result.status, 0) << result.output;
 
     const juce::File reference (TRUMBEL_REFERENCE_DIR "/demo-groove.flac");
     const auto audio = testsupport::readAudio (rendered);
-    if (std::getenv ("TRUMBEL_WRITE_REFERENCE") != nullptr && GetParam().isEmpty())
+    if (std::getenv ("TRUMBEL_WRITE_REFERENCE") != nullptr && GetParam().empty())
         testsupport::writeAudio (reference, audio, { 44100.0, 24 });
 
     const auto expected = testsupport::readAudio (reference);
