@@ -61,7 +61,8 @@ juce::File writeKit (const testsupport::TempFolder& folder)
 juce::AudioBuffer<float> render (const testsupport::TempFolder& folder,
                                  const juce::File& kit,
                                  const juce::File& midi,
-                                 const juce::StringArray& more = {})
+                                 const juce::StringArray& more = {},
+                                 juce::String* said = nullptr)
 {
     const auto out = folder.file (midi.getFileNameWithoutExtension() + juce::String (more.size()) + ".wav");
     juce::StringArray command{ TRUMBEL_RENDER_BINARY,
@@ -76,6 +77,8 @@ juce::AudioBuffer<float> render (const testsupport::TempFolder& folder,
     command.addArray (more);
     const auto result = toolprocess::run (command);
     EXPECT_EQ (result.status, 0) << result.output;
+    if (said != nullptr)
+        *said = result.output;
     return testsupport::readAudio (out);
 }
 
@@ -115,8 +118,15 @@ TEST (InputMapRender, ARolandGrooveThroughItsMapSoundsAsTheGrooveInTrumbelsNotes
                        { 720, E::note, 48, 80 },   { 780, E::note, 49, 127 }, { 900, E::note, 89, 127 },
                        { 950, E::release, 89, 0 }, { 960, E::note, 51, 90 },  { 1020, E::note, 53, 90 } });
 
-    const auto expected = render (folder, kit, trumbel);
-    expectSameSamples (render (folder, kit, roland, { "--map", "Roland V-Drums" }), expected);
+    juce::String saidInTrumbelsNotes, saidThroughTheMap;
+    const auto expected = render (folder, kit, trumbel, {}, &saidInTrumbelsNotes);
+    expectSameSamples (render (folder, kit, roland, { "--map", "Roland V-Drums" }, &saidThroughTheMap),
+                       expected);
+    // The notes named silent are those of the groove in Trumbel's notes, not the module's own.
+    const auto silentNotes = [] (const juce::String& said) {
+        return said.fromFirstOccurrenceOf ("stumm:", false, false).upToFirstOccurrenceOf ("\n", false, false);
+    };
+    EXPECT_EQ (silentNotes (saidThroughTheMap), silentNotes (saidInTrumbelsNotes));
     const juce::File mapFile (TRUMBEL_REFERENCE_DIR "/../../resources/input-maps/roland-v-drums.json");
     expectSameSamples (render (folder, kit, roland, { "--map=" + mapFile.getFullPathName() }), expected);
 

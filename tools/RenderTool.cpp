@@ -358,7 +358,8 @@ int run (const juce::StringArray& args)
     }
 
     const auto kit = prepare (processors, options);
-    if (const auto unplayed = offline::unplayedNotesText (*kit, events); unplayed.isNotEmpty())
+    if (const auto unplayed = offline::unplayedNotesText (*kit, events, inputMap.table);
+        unplayed.isNotEmpty())
         std::cerr << unplayed << "\n";
     const auto started = juce::Time::getMillisecondCounterHiRes();
     const auto frames = renderOutputs (processors, outputs, events, options);

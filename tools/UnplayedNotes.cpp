@@ -6,13 +6,19 @@
 
 namespace offline
 {
-juce::String unplayedNotesText (const drums::Kit& kit, const std::vector<TimedNote>& events)
+juce::String unplayedNotesText (const drums::Kit& kit,
+                                const std::vector<TimedNote>& events,
+                                const drums::InputMapTable& map)
 {
     std::bitset<128> unplayed;
     for (const auto& event : events)
-        if (event.message.isNoteOn())
-            unplayed.set (static_cast<size_t> (event.message.getNoteNumber()));
-    unplayed &= ~(kit.mappedNotes | kit.keyswitches);
+    {
+        if (! event.message.isNoteOn())
+            continue;
+        const auto sent = static_cast<size_t> (event.message.getNoteNumber());
+        if (! (kit.mappedNotes | kit.keyswitches)[map.notes[sent]])
+            unplayed.set (sent);
+    }
     if (unplayed.none())
         return {};
 
