@@ -63,6 +63,19 @@ double endPosition (const Region& region, const Sample& sample)
                                                                                 : audioFrames);
 }
 
+/** Where a voice must stop for now: its end, or, while the rest of a streamed sample is
+    being read, before the interpolation would reach a frame that has not arrived. */
+double playableEnd (const Sample& sample, double end)
+{
+    if (sample.stream == nullptr)
+        return end;
+    const int ready = sample.stream->framesReady();
+    if (ready >= sample.stream->totalFrames)
+        return end;
+    // The interpolation reads two frames beyond the position.
+    return std::min (end, static_cast<double> (ready - 2));
+}
+
 bool isReleasing (const Engine::Voice& voice) { return voice.releaseStep > 0.0f; }
 
 bool isFixed (const Region& region) { return region.loRand <= 0.0f && region.hiRand >= 1.0f; }
@@ -434,8 +447,9 @@ float Engine::velocityGain (const Region& region, int velocity) const
 
 void Engine::startVoice (Voice& voice, int regionIndex, const Hit& hit)
 {
+    endVoice (voice); // a stolen voice
     const auto& region = kit->regions[static_cast<size_t> (regionIndex)];
-    const auto& sample = *kit->samples[static_cast<size_t> (region.sampleIndex)];
+    auto& sample = *kit->samples[static_cast<size_t> (region.sampleIndex)];
     const bool stereoSample = sample.buffer.getNumChannels() >= 2;
 
     // A key centre may sit anywhere in the int range, where the difference would overflow.
@@ -480,12 +494,33 @@ void Engine::startVoice (Voice& voice, int regionIndex, const Hit& hit)
     voice.releaseStep = 0.0f;
     voice.age = ++voiceCounter;
     voice.active = hasAudiblePitch (voice.step);
+    if (voice.active && sample.stream != nullptr)
+        startStreaming (sample);
+}
+
+void Engine::startStreaming (Sample& sample)
+{
+    auto& stream = *sample.stream;
+    stream.voiceStarts();
+    if (stream.isComplete())
+        return;
+    if (waitForSamples)
+        stream.readRest (sample, SampleStream::Reader::offline);
+    else
+        stream.request();
+}
+
+void Engine::endVoice (Voice& voice)
+{
+    if (voice.active && voice.sample->stream != nullptr)
+        voice.sample->stream->voiceEnds();
+    voice.active = false;
 }
 
 void Engine::killAllVoices()
 {
     for (auto& voice : voices)
-        voice.active = false;
+        endVoice (voice);
 }
 
 void Engine::prepare (double newSampleRate)
@@ -561,11 +596,12 @@ void Engine::renderVoice (Voice& voice,
 {
     const auto& source = voice.sample->buffer;
     const bool stereoSample = source.getNumChannels() >= 2;
+    const double end = endPosition (*voice.region, *voice.sample);
 
     VoiceMix mix;
     mix.sourceLeft = source.getReadPointer (stereoSample && voice.swapChannels ? 1 : 0);
     mix.sourceRight = source.getReadPointer (stereoSample && ! voice.swapChannels ? 1 : 0);
-    mix.endPosition = endPosition (*voice.region, *voice.sample);
+    mix.endPosition = playableEnd (*voice.sample, end);
     mix.outLeft = output.left;
     mix.outRight = output.right;
     mix.numSamples = numSamples;
@@ -579,7 +615,23 @@ void Engine::renderVoice (Voice& voice,
 
     voice.position = mix.position;
     voice.level = mix.level;
-    voice.active = playing;
+    if (playing)
+        return;
+    // Stopped before its end with its fade still sounding: the rest has not arrived.
+    if (mix.endPosition < end && mix.level > 0.0f)
+        playMissingFrames (voice, numSamples - mix.samplesMixed, end);
+    else
+        endVoice (voice);
+}
+
+void Engine::playMissingFrames (Voice& voice, int numSamples, double end)
+{
+    underruns.fetch_add (1, std::memory_order_relaxed);
+    voice.sample->stream->request(); // again, in case its memory was given back meanwhile
+    voice.position += voice.step * numSamples;
+    voice.level -= voice.releaseStep * static_cast<float> (numSamples);
+    if (! (voice.position < end) || ! (voice.level > 0.0f))
+        endVoice (voice);
 }
 
 void Engine::advanceVoice (Voice& voice, int numSamples)

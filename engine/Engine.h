@@ -93,6 +93,13 @@ public:
         start afresh and the controllers and keyswitch take the kit's defaults. */
     void useKit (const Kit* newKit);
 
+    /** Stretches in which a voice played silence because the rest of its streamed sample had
+        not yet been read: written by the audio thread, read by any. */
+    std::atomic<uint32_t> underruns{ 0 };
+    /** Offline: a voice waits for the rest of its streamed sample before it starts, instead
+        of playing silence where the rest has not arrived. */
+    bool waitForSamples = false;
+
     // Hit reports: written by the audio thread, polled by the user interface.
     std::array<std::atomic<int>, numNotes> hitCount{};
     std::array<std::atomic<uint8_t>, numNotes> hitVelocity{};
@@ -183,6 +190,11 @@ private:
     Modulation modulationOf (const Region& region) const;
     float velocityGain (const Region& region, int velocity) const;
     void startVoice (Voice& voice, int regionIndex, const Hit& hit);
+    void startStreaming (Sample& sample);
+    /** Ends the voice; a streamed sample's memory may be given back once no voice plays it. */
+    void endVoice (Voice& voice);
+    /** Moves a starved voice on over the frames that have not arrived, in silence. */
+    void playMissingFrames (Voice& voice, int numSamples, double end);
     void
         renderVoice (Voice& voice, ChannelOutput output, int numSamples, GainPair target, GainPair increment);
     /** Plays a voice without output: its position, fade and end move on as if it were heard. */

@@ -22,6 +22,7 @@ struct VoiceMix
     // Voice gain times the channel gain at the stretch's end, and times its per-sample increment.
     std::pair<float, float> leftGain;
     std::pair<float, float> rightGain;
+    int samplesMixed = 0; // set by mixVoice: the samples mixed before the voice ended, else all
 };
 
 /** Mixes one voice into a stretch with cubic interpolation, advancing its position and

@@ -296,9 +296,13 @@ bool mixStretch (VoiceMix& mix)
             continue;
         }
         if (! mixOneSample<stereoSample, stereoOutput, releasing> (mix, i, stepsLeft))
+        {
+            mix.samplesMixed = i;
             return false;
+        }
         ++i;
     }
+    mix.samplesMixed = mix.numSamples;
     return true;
 }
 

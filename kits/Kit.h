@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kits/SampleMemory.h"
+#include "kits/SampleStream.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -133,13 +134,17 @@ struct Region
 
 /** One decoded audio file at its own rate: one or two channels, followed by
     silentTailFrames frames of silence so that interpolation may read past the audio. A
-    loaded kit's buffers refer to its sampleMemory. */
+    loaded kit's buffers refer to sample memory that lives as long as the sample, which
+    kits of several instances may share. A streamed sample's buffer has its whole length,
+    of which only the frames before stream->framesReady() may be read. */
 struct Sample
 {
     static constexpr int silentTailFrames = 4;
 
     juce::AudioBuffer<float> buffer;
     double sampleRate = 44100.0;
+    std::shared_ptr<SampleMemory> memory; // declared before the stream that writes into it
+    std::unique_ptr<SampleStream> stream; // null for a sample held whole
 };
 
 /** A loaded kit. Immutable once loaded, and shared read-only between the audio
@@ -151,8 +156,7 @@ struct Kit
     Kit& operator= (const Kit&) = delete;
 
     KitInfo info;
-    SampleMemory sampleMemory; // declared before the samples that refer to it
-    std::vector<std::unique_ptr<Sample>> samples;
+    std::vector<std::shared_ptr<Sample>> samples;
     std::vector<Region> regions;
     std::array<std::vector<int>, 128> noteRegions;
     std::array<juce::String, 128> noteLabels;

@@ -402,7 +402,8 @@ bool finishKit (Kit& kit, juce::String& error)
 std::unique_ptr<Kit> loadKit (const KitInfo& info,
                               juce::String& error,
                               const std::function<bool()>& cancelled,
-                              int64_t sampleMemoryBudget)
+                              int64_t sampleMemoryBudget,
+                              int preloadFrames)
 {
     auto kit = std::make_unique<Kit>();
     kit->info = info;
@@ -413,7 +414,7 @@ std::unique_ptr<Kit> loadKit (const KitInfo& info,
 
     // The decoder must know all starts in a file before it decodes the file.
     const auto sampleFolder = info.sfzFile.getParentDirectory();
-    SampleDecoder decoder (*kit, sampleMemoryBudget);
+    SampleDecoder decoder (*kit, sampleMemoryBudget, preloadFrames);
     for (size_t r = 0; r < text.tables.regions.size(); ++r)
         if (namesSampleFile (sampleText (text.tables.regions[r])))
             decoder.requestStart (sampleFolder.getChildFile (samplePath (text.tables, r)),

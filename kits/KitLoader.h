@@ -45,14 +45,16 @@ SfzTables parseSfz (const juce::String& text);
     fallback when the text is neither. Not clamped. */
 int parseSfzNote (const juce::String& text, int fallback);
 
-/** Loads the kit and decodes all its samples. On failure returns nothing and puts a German
-    message into error. The cancel check, when set, is asked before each region; answering
-    true abandons the load. A kit whose decoded samples would take more bytes than the
-    budget is refused before the memory runs out. */
+/** Loads the kit and decodes its samples: each whole, or with a preload only the start of
+    each long one, whose rest is streamed as it plays (SampleDecoder). On failure returns
+    nothing and puts a German message into error. The cancel check, when set, is asked
+    before each region; answering true abandons the load. A kit whose decoded samples would
+    take more bytes than the budget is refused before the memory runs out. */
 std::unique_ptr<Kit> loadKit (const KitInfo& info,
                               juce::String& error,
                               const std::function<bool()>& cancelled,
-                              int64_t sampleMemoryBudget = defaultSampleMemoryBudget());
+                              int64_t sampleMemoryBudget = defaultSampleMemoryBudget(),
+                              int preloadFrames = 0);
 /** Reads the kit's text as loadKit does, without opening any sample: for looking into a
     kit whose samples are not at hand. Each sample path that the regions name, relative to
     the kit's folder, is added to samplePaths once, and a region's sampleIndex is the index

@@ -1,10 +1,13 @@
 #include "kits/SampleDecoder.h"
 
-#include "kits/WavFrames.h"
+#include "kits/SampleFrames.h"
+#include "kits/SampleStreamer.h"
+#include "kits/SharedSamples.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <filesystem>
@@ -12,6 +15,7 @@
 #include <limits>
 #include <optional>
 #include <set>
+#include <string_view>
 
 namespace drums
 {
@@ -21,16 +25,6 @@ constexpr int maxSecondsPerSample = 30;
 
 // Far beyond any recording, far below where sums of voices and the room could overflow.
 constexpr float loudestSampleValue = 1000.0f;
-
-juce::AudioFormatManager& formats()
-{
-    struct BasicFormats : juce::AudioFormatManager
-    {
-        BasicFormats() { registerBasicFormats(); }
-    };
-    static BasicFormats manager;
-    return manager;
-}
 
 /** The file's canonical path when it is a regular file (symbolic links followed), else
     nothing: devices and FIFOs are not sample files. */
@@ -44,19 +38,47 @@ std::string regularFileIdentity (const juce::File& file)
     return error ? std::string() : canonical.string();
 }
 
-/** At most 30 seconds after the latest start within the file that a region asks for; a
-    start at or beyond the end plays nothing, so it keeps nothing either. The sample rate is
-    truncated to whole frames first. */
-int framesToDecode (const juce::AudioFormatReader& reader, const std::set<int64_t>& starts)
+/** The latest start within the file that a region asks for; a start at or beyond the end
+    plays nothing, so it counts for nothing either. */
+int64_t latestStart (const juce::AudioFormatReader& reader, const std::set<int64_t>& starts)
+{
+    const auto beyondLast = starts.lower_bound (reader.lengthInSamples);
+    return beyondLast == starts.begin() ? int64_t{ 0 } : std::max<int64_t> (*std::prev (beyondLast), 0);
+}
+
+/** At most 30 seconds after the latest start. The sample rate is truncated to whole frames
+    first. */
+int framesToDecode (const juce::AudioFormatReader& reader, int64_t start)
 {
     const double rate = reader.sampleRate;
     const auto wholeRate = rate > 0.0 ? static_cast<int64_t> (std::min (rate, 1.0e12)) : int64_t{ 0 };
-    const auto beyondLast = starts.lower_bound (reader.lengthInSamples);
-    const auto start =
-        beyondLast == starts.begin() ? int64_t{ 0 } : std::max<int64_t> (*std::prev (beyondLast), 0);
     return static_cast<int> (std::min<int64_t> ({ reader.lengthInSamples,
                                                   start + maxSecondsPerSample * wholeRate,
                                                   INT_MAX - Sample::silentTailFrames }));
+}
+
+/** The formats whose readers start anywhere in a file with exactly the frames that reading
+    from its start gives, to the bit; a sample in any other format is held whole. */
+constexpr std::array<std::string_view, 4> streamableFormats{ "WAV file",
+                                                             "AIFF file",
+                                                             "FLAC file",
+                                                             "Ogg-Vorbis file" };
+
+bool isStreamable (const juce::AudioFormatReader& reader)
+{
+    const auto name = reader.getFormatName().toStdString();
+    return std::find (streamableFormats.begin(), streamableFormats.end(), name) != streamableFormats.end();
+}
+
+/** The frames decoded as the kit loads: the preload beyond the latest start, so that every
+    region's voice starts at once and plays while the rest is read; or the whole sample
+    where streaming would not save at least as much again. */
+int framesAtLoad (int frames, int64_t start, int preloadFrames)
+{
+    if (preloadFrames <= 0)
+        return frames;
+    const int64_t head = start + preloadFrames;
+    return head + preloadFrames < frames ? static_cast<int> (head) : frames;
 }
 
 int channelsToDecode (const juce::AudioFormatReader& reader) { return reader.numChannels >= 2 ? 2 : 1; }
@@ -66,72 +88,49 @@ int64_t decodedBytes (int frames, int channels)
     return (int64_t{ frames } + Sample::silentTailFrames) * channels * int64_t{ sizeof (float) };
 }
 
-/** Room for the frames and the silent tail of each channel in the kit's sample memory,
-    zeroed; false when there is none. */
-bool placeBuffer (SampleMemory& memory, juce::AudioBuffer<float>& buffer, int channels, int frames)
+/** Room for the frames and the silent tail of each channel in the sample memory, zeroed,
+    with the first frames of each channel faulted in; false when there is none. */
+bool placeBuffer (SampleMemory& memory,
+                  juce::AudioBuffer<float>& buffer,
+                  int channels,
+                  int frames,
+                  int framesNow)
 {
     const auto length = static_cast<size_t> (frames) + Sample::silentTailFrames;
     const auto stride = (length + 15) / 16 * 16; // every channel starts on a cache line
-    float* const start = memory.allocate (stride * static_cast<size_t> (channels));
+    float* const start = memory.reserve (stride * static_cast<size_t> (channels));
     if (start == nullptr)
         return false;
     float* const channelStarts[2] = { start, start + stride };
+    if (framesNow == frames)
+    {
+        if (! SampleMemory::populate (start, stride * static_cast<size_t> (channels)))
+            return false;
+    }
+    else
+    {
+        for (int c = 0; c < channels; ++c)
+            if (! SampleMemory::populate (channelStarts[c], static_cast<size_t> (framesNow)))
+                return false;
+    }
     buffer.setDataToReferTo (channelStarts, channels, static_cast<int> (length));
     return true;
 }
 
-/** Reads the first frames of the file's first one or two channels into the zeroed buffer.
-    Integers pass through a block that stays in the cache, so that the sample is written
-    once. The conversion also runs for a block whose read fails, so that the frames the
-    decoder did deliver are not left as raw integers; the blocks after it stay silent. */
-void readFrames (juce::AudioFormatReader& reader,
-                 juce::AudioBuffer<float>& buffer,
-                 int frames,
-                 std::vector<int>& scratch)
+/** What decides a decoded sample: the file as it stands, and the part of it decoded. */
+std::string sharingKey (const std::string& identity,
+                        const SampleSource& source,
+                        int frames,
+                        int framesNow,
+                        int channels)
 {
-    const int channels = buffer.getNumChannels();
-    if (reader.usesFloatingPointData)
-    {
-        int* destinations[2] = {};
-        for (int c = 0; c < channels; ++c)
-            destinations[c] = reinterpret_cast<int*> (buffer.getWritePointer (c));
-        reader.read (destinations, channels, 0, frames, false);
-        return;
-    }
-    constexpr int framesPerBlock = 16384;
-    scratch.resize (2 * framesPerBlock);
-    int* const block[2] = { scratch.data(), scratch.data() + framesPerBlock };
-    for (int done = 0; done < frames; done += framesPerBlock)
-    {
-        const int count = std::min (framesPerBlock, frames - done);
-        std::fill (scratch.begin(), scratch.end(), 0);
-        const bool delivered = reader.read (block, channels, done, count, false);
-        for (int c = 0; c < channels; ++c)
-            juce::FloatVectorOperations::convertFixedToFloat (buffer.getWritePointer (c) + done,
-                                                              block[c],
-                                                              1.0f / static_cast<float> (0x7fffffff),
-                                                              count);
-        if (! delivered)
-            return;
-    }
+    return identity + '\n' + std::to_string (source.bytes) + ' ' + std::to_string (source.modified) + ' '
+        + std::to_string (frames) + ' ' + std::to_string (framesNow) + ' ' + std::to_string (channels);
 }
+} // namespace
 
-/** Floating-point files may hold NaN, infinities or absurd values; one of them would turn
-    the whole mix and the room's tail into noise or NaN. Integer formats cannot. */
-void makeFinite (juce::AudioBuffer<float>& buffer, int frames)
-{
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
-    {
-        float* data = buffer.getWritePointer (c);
-        for (int i = 0; i < frames; ++i)
-            data[i] =
-                std::isnan (data[i]) ? 0.0f : std::clamp (data[i], -loudestSampleValue, loudestSampleValue);
-    }
-}
-
-/** The bytes that a setting in whole megabytes allows; nothing for anything else, zero
-    included. A number beyond what the bytes can hold sets no limit that a machine could
-    reach, so it saturates rather than wrapping round to a limit that refuses every kit. */
+/** A number beyond what the bytes can hold sets no limit that a machine could reach, so it
+    saturates rather than wrapping round to a limit that refuses every kit. */
 std::optional<int64_t> bytesOfMegabytesSetting (const juce::String& setting)
 {
     const auto digits = setting.trim().toStdString();
@@ -145,7 +144,6 @@ std::optional<int64_t> bytesOfMegabytesSetting (const juce::String& setting)
         return std::nullopt;
     return megabytes << 20;
 }
-} // namespace
 
 int64_t defaultSampleMemoryBudget()
 {
@@ -155,7 +153,12 @@ int64_t defaultSampleMemoryBudget()
     return int64_t{ juce::SystemStats::getMemorySizeInMegabytes() } * 1024 * 1024 / 2;
 }
 
-SampleDecoder::SampleDecoder (Kit& kitToFill, int64_t memoryBudget) : kit (kitToFill), budget (memoryBudget)
+SampleDecoder::SampleDecoder (Kit& kitToFill, int64_t memoryBudget, int preload)
+    : kit (kitToFill)
+    , budget (memoryBudget)
+    , preloadFrames (preload)
+    , wholeMemory (std::make_shared<SampleMemory> (SampleMemory::Pages::huge))
+    , streamMemory (std::make_shared<SampleMemory> (SampleMemory::Pages::small))
 {
 }
 
@@ -177,7 +180,7 @@ int SampleDecoder::decode (const juce::File& file)
     if (const auto known = decodedNames.find (name); known != decodedNames.end())
         return known->second;
 
-    const std::unique_ptr<juce::AudioFormatReader> reader (formats().createReaderFor (file));
+    const std::unique_ptr<juce::AudioFormatReader> reader (sampleFormats().createReaderFor (file));
     if (reader == nullptr || reader->lengthInSamples <= 0)
         return decodedNames[name] = -1;
     if (const auto known = decodedFiles.find (identity); known != decodedFiles.end())
@@ -189,26 +192,36 @@ int SampleDecoder::decodeWith (juce::AudioFormatReader& reader,
                                const juce::File& file,
                                const std::string& identity)
 {
-    const int frames = framesToDecode (reader, starts[identity]);
+    const int64_t start = latestStart (reader, starts[identity]);
+    const int frames = framesToDecode (reader, start);
     const int channels = channelsToDecode (reader);
-    claimedBytes += decodedBytes (frames, channels);
+    const int framesNow = framesAtLoad (frames, start, isStreamable (reader) ? preloadFrames : 0);
+    claimedBytes += decodedBytes (framesNow, channels);
     if (overBudget())
         return -1;
 
-    auto sample = std::make_unique<Sample>();
+    const bool streamed = framesNow < frames;
+    const auto source = SampleSource::of (file);
+    const auto key = source.has_value() ? sharingKey (identity, *source, frames, framesNow, channels) : "";
+    if (auto shared = sharedSamples::find (key))
+    {
+        kit.samples.push_back (std::move (shared));
+        return static_cast<int> (kit.samples.size()) - 1;
+    }
+    auto sample = std::make_shared<Sample>();
     sample->sampleRate = reader.sampleRate;
-    if (! placeBuffer (kit.sampleMemory, sample->buffer, channels, frames))
+    sample->memory = streamed ? streamMemory : wholeMemory;
+    if ((streamed && ! source.has_value())
+        || ! placeBuffer (*sample->memory, sample->buffer, channels, frames, framesNow))
         return -1; // a header that claims more audio than memory holds
-    if (! readWavFrames (file,
-                         reader,
-                         sample->buffer.getArrayOfWritePointers(),
-                         channels,
-                         frames,
-                         byteScratch))
-        readFrames (reader, sample->buffer, frames, integerScratch);
-    if (reader.usesFloatingPointData)
-        makeFinite (sample->buffer, frames);
-
+    decodeFrames (file, reader, sample->buffer.getArrayOfWritePointers(), channels, 0, framesNow, scratch);
+    if (streamed)
+    {
+        sample->stream = std::make_unique<SampleStream> (*source, framesNow, frames, channels);
+        SampleStreamer::instance().add (sample);
+    }
+    if (source.has_value())
+        sharedSamples::add (key, sample);
     kit.samples.push_back (std::move (sample));
     return static_cast<int> (kit.samples.size()) - 1;
 }

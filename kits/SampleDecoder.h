@@ -1,9 +1,11 @@
 #pragma once
 
 #include "kits/Kit.h"
+#include "kits/SampleFrames.h"
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,6 +21,10 @@ namespace drums
     physical memory, or TRUMBEL_SAMPLE_MEMORY_MB megabytes when that is set. */
 int64_t defaultSampleMemoryBudget();
 
+/** The bytes that a setting in whole megabytes allows; nothing for anything else, zero
+    included. */
+std::optional<int64_t> bytesOfMegabytesSetting (const juce::String& setting);
+
 /** Decodes the sample files of one kit load into the kit. Each file is decoded once, however
     its path is written; only regular files are opened (a FIFO would block the loading thread
     for ever); and the decoded size, read from each file's header before its audio, must stay
@@ -27,7 +33,9 @@ int64_t defaultSampleMemoryBudget();
 class SampleDecoder
 {
 public:
-    SampleDecoder (Kit& kit, int64_t memoryBudget);
+    /** With a preload, a sample longer than twice that many frames beyond its latest start
+        is streamed: only its start is decoded now, the rest as it plays. */
+    SampleDecoder (Kit& kit, int64_t memoryBudget, int preloadFrames = 0);
 
     /** Notes that a region starts playing the file at the frame. The 30 seconds kept of a
         file count from the latest such start within the file, so that a region deep inside
@@ -49,8 +57,10 @@ private:
     std::map<std::string, int> decodedFiles; // by canonical path
     std::map<std::string, int> decodedNames; // by canonical path and the extension as named
     std::map<std::string, std::set<int64_t>> starts; // by canonical path
-    std::vector<char> byteScratch; // reused by every file, so that its pages are faulted once
-    std::vector<int> integerScratch;
+    const int preloadFrames;
+    const std::shared_ptr<SampleMemory> wholeMemory;
+    const std::shared_ptr<SampleMemory> streamMemory;
+    DecodeScratch scratch;
 
     int decodeWith (juce::AudioFormatReader& reader, const juce::File& file, const std::string& identity);
 };

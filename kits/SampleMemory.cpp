@@ -20,8 +20,9 @@ constexpr size_t smallPageBytes = 4096;
 size_t roundUp (size_t value, size_t multiple) { return (value + multiple - 1) / multiple * multiple; }
 
 /** Maps the bytes at a huge-page boundary, so that the system can back the block with huge
-    pages from its first byte. */
-char* mapAligned (size_t bytes)
+    pages from its first byte; or, for small pages, forbids huge pages, one of which would
+    make a whole streamed sample resident for its first frames. */
+char* mapAligned (size_t bytes, SampleMemory::Pages pages)
 {
     void* mapped = ::mmap (nullptr,
                            bytes + hugePageBytes,
@@ -38,31 +39,37 @@ char* mapAligned (size_t bytes)
         ::munmap (first, static_cast<size_t> (start - first));
     if (auto* const end = start + bytes; end < first + bytes + hugePageBytes)
         ::munmap (end, static_cast<size_t> (first + bytes + hugePageBytes - end));
-#ifdef MADV_HUGEPAGE
-    ::madvise (start, bytes, MADV_HUGEPAGE);
-#endif
+    ::madvise (start, bytes, pages == SampleMemory::Pages::huge ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
     return start;
 }
+} // namespace
 
-/** Faults the pages in now; false only when the system has no memory for them. A system
-    without the request leaves them to the first writes. */
-bool populate (char* start, size_t bytes)
+bool SampleMemory::populate (float* start, size_t floats)
 {
+    // A system without the request leaves the pages to the first writes.
 #ifdef MADV_POPULATE_WRITE
+    auto* const bytes = reinterpret_cast<char*> (start);
     auto* const first =
-        reinterpret_cast<char*> (reinterpret_cast<uintptr_t> (start) / smallPageBytes * smallPageBytes);
+        reinterpret_cast<char*> (reinterpret_cast<uintptr_t> (bytes) / smallPageBytes * smallPageBytes);
     if (::madvise (first,
-                   roundUp (static_cast<size_t> (start + bytes - first), smallPageBytes),
+                   roundUp (static_cast<size_t> (bytes + floats * sizeof (float) - first), smallPageBytes),
                    MADV_POPULATE_WRITE)
         != 0)
         return errno == EINVAL;
 #else
     (void) start;
-    (void) bytes;
+    (void) floats;
 #endif
     return true;
 }
-} // namespace
+
+void SampleMemory::release (float* start, size_t floats)
+{
+    const auto begin = roundUp (reinterpret_cast<uintptr_t> (start), smallPageBytes);
+    const auto end = (reinterpret_cast<uintptr_t> (start + floats)) / smallPageBytes * smallPageBytes;
+    if (end > begin)
+        ::madvise (reinterpret_cast<void*> (begin), end - begin, MADV_DONTNEED);
+}
 
 SampleMemory::~SampleMemory()
 {
@@ -73,7 +80,7 @@ SampleMemory::~SampleMemory()
 bool SampleMemory::addBlock (size_t bytes)
 {
     const size_t size = std::max (blockBytes, roundUp (bytes, hugePageBytes));
-    char* const start = mapAligned (size);
+    char* const start = mapAligned (size, pageKind);
     if (start == nullptr)
         return false;
     blocks.push_back ({ start, size });
@@ -81,7 +88,7 @@ bool SampleMemory::addBlock (size_t bytes)
     return true;
 }
 
-float* SampleMemory::allocate (size_t floats)
+float* SampleMemory::reserve (size_t floats)
 {
     if (floats > (std::numeric_limits<size_t>::max() - blockBytes) / sizeof (float))
         return nullptr;
@@ -89,9 +96,13 @@ float* SampleMemory::allocate (size_t floats)
     if ((blocks.empty() || usedInLastBlock + bytes > blocks.back().size) && ! addBlock (bytes))
         return nullptr;
     char* const piece = blocks.back().start + usedInLastBlock;
-    if (! populate (piece, bytes))
-        return nullptr;
     usedInLastBlock += bytes;
     return reinterpret_cast<float*> (piece);
+}
+
+float* SampleMemory::allocate (size_t floats)
+{
+    float* const piece = reserve (floats);
+    return piece != nullptr && populate (piece, std::max<size_t> (floats, 1)) ? piece : nullptr;
 }
 } // namespace drums

@@ -114,6 +114,7 @@ bool readWavFrames (const juce::File& file,
                     const juce::AudioFormatReader& reader,
                     float* const* channels,
                     int numChannels,
+                    int firstFrame,
                     int frames,
                     std::vector<char>& scratch)
 {
@@ -126,9 +127,10 @@ bool readWavFrames (const juce::File& file,
     if (in.failedToOpen())
         return false;
     const auto data = onlyDataChunk (in);
+    const auto startByte = data.has_value() ? data->start + juce::int64{ firstFrame } * frameBytes : 0;
     if (! data.has_value() || data->length / frameBytes != reader.lengthInSamples
-        || data->start + juce::int64{ frames } * frameBytes > in.getTotalLength()
-        || ! in.setPosition (data->start))
+        || startByte + juce::int64{ frames } * frameBytes > in.getTotalLength()
+        || ! in.setPosition (startByte))
         return false;
 
     const int framesPerRead = std::max (1, bytesPerRead / frameBytes);
@@ -137,7 +139,7 @@ bool readWavFrames (const juce::File& file,
     {
         const int wanted = std::min (framesPerRead, frames - done);
         const int delivered = std::max (0, in.read (scratch.data(), wanted * frameBytes)) / frameBytes;
-        convert (scratch.data(), frameBytes, channels, numChannels, done, delivered);
+        convert (scratch.data(), frameBytes, channels, numChannels, firstFrame + done, delivered);
         if (delivered < wanted)
             break;
         done += delivered;

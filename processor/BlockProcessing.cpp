@@ -115,6 +115,8 @@ void TrumbelProcessor::processHeldOff (juce::AudioBuffer<float>& buffer, juce::M
     takeOverPendingKit();
     inputMapping.takeOver();
     updateParameters();
+    // A bounce faster than real time waits for the disk instead of playing silence.
+    engine.waitForSamples = isNonRealtime();
     // The map sees the host's events only: the clicks' notes join them after it.
     inputMapping.apply (midiMessages, currentKit.get());
     keyboardState.processNextMidiBuffer (midiMessages, 0, buffer.getNumSamples(), true);

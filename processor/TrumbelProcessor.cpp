@@ -55,6 +55,9 @@ TrumbelProcessor::~TrumbelProcessor()
     ++loadGeneration;
     if (! pool.removeAllJobs (true, 10000))
         pool.removeAllJobs (true, -1);
+    // Lets go of the streamed samples while the kit is still here: another instance that
+    // plays them may need their memory given back later.
+    engine.killAllVoices();
 }
 
 void TrumbelProcessor::selectKit (const drums::KitInfo& info)
@@ -108,7 +111,11 @@ void TrumbelProcessor::loadKit (const drums::KitInfo& info, int generation)
 {
     juce::String error;
     const auto superseded = [this, generation] { return loadGeneration.load() != generation; };
-    std::shared_ptr<const drums::Kit> kit = drums::loadKit (info, error, superseded);
+    std::shared_ptr<const drums::Kit> kit = drums::loadKit (info,
+                                                            error,
+                                                            superseded,
+                                                            drums::defaultSampleMemoryBudget(),
+                                                            drums::streamingPreloadFrames);
     if (superseded())
         return; // the newer job publishes; this kit is freed here, on the loading thread
 
