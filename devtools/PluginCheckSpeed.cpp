@@ -3,6 +3,7 @@
 #include "PluginCheckAudio.h"
 #include "PluginCheckParameters.h"
 
+#include <cstdlib>
 #include <iostream>
 #include <stdexcept>
 
@@ -54,8 +55,11 @@ double loadPercentPrepared (juce::AudioProcessor& processor, juce::AudioProcesso
 
 void printSpeedFigures (CheckSession& session)
 {
+    // The plug-in writes its voices' underruns there as it closes.
+    const juce::TemporaryFile report;
+    setenv ("TRUMBEL_UNDERRUN_REPORT", report.getFile().getFullPathName().toRawUTF8(), 1);
     juce::String error;
-    const auto instance = session.newInstance (secondKit, error);
+    auto instance = session.newInstance (secondKit, error);
     if (instance == nullptr)
     {
         std::cout << "Keine Zahlen: " << error << std::endl;
@@ -71,5 +75,9 @@ void printSpeedFigures (CheckSession& session)
               << session.loader.kind.name
               << " vom Erzeugen bis zum ersten Klang: " << juce::String (startSeconds * 1000.0, 0) << " ms"
               << std::endl;
+    instance.reset();
+    unsetenv ("TRUMBEL_UNDERRUN_REPORT");
+    std::cout << session.loader.kind.name
+              << " Aussetzer beim Nachladen: " << report.getFile().loadFileAsString().trim() << std::endl;
 }
 } // namespace plugincheck

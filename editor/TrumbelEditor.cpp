@@ -120,10 +120,14 @@ void TrumbelEditor::setupViewSwitch()
 
     infoLink.setFont (orvo::font (11.0f, 0), false, juce::Justification::centredRight);
     content.addAndMakeVisible (infoLink);
-    opcodeWarning.setColour (juce::Label::textColourId, orvo::sunYellow);
-    opcodeWarning.setJustificationType (juce::Justification::centredLeft);
-    opcodeWarning.setBorderSize ({});
-    content.addChildComponent (opcodeWarning);
+    for (auto* warning : { &opcodeWarning, &streamWarning })
+    {
+        warning->setColour (juce::Label::textColourId, orvo::sunYellow);
+        warning->setJustificationType (juce::Justification::centredLeft);
+        warning->setBorderSize ({});
+        content.addChildComponent (*warning);
+    }
+    streamWatch.startTimer (500);
 }
 
 void TrumbelEditor::setupStrip (int channel)
@@ -268,24 +272,36 @@ void TrumbelEditor::resized()
     keyboard.setKeyWidth (1068.0f / 46.0f);
 }
 
-/** The information line, with the warning about unsupported opcodes just before its text
-    where there is one; a long line leaves the warning its room. */
+/** The information line, with the warnings (streaming, then unsupported opcodes) just
+    before its text where there are any; a long line leaves the warnings their room. */
 void TrumbelEditor::layoutInfoLine()
 {
     const juce::Rectangle<int> line (442, 80, 640, 20);
-    if (! opcodeWarning.isVisible())
+    constexpr int gap = 12;
+    const auto textWidth = [] (const juce::Font& font, const juce::String& text)
+    { return static_cast<int> (std::ceil (juce::GlyphArrangement::getStringWidth (font, text))); };
+    std::vector<std::pair<juce::Label*, int>> warnings;
+    int warningsWidth = 0;
+    for (auto* warning : { &streamWarning, &opcodeWarning })
+        if (warning->isVisible())
+        {
+            warnings.emplace_back (warning,
+                                   textWidth (lookAndFeel.getLabelFont (*warning), warning->getText()));
+            warningsWidth += warnings.back().second + gap;
+        }
+    if (warnings.empty())
     {
         infoLink.setBounds (line);
         return;
     }
-    constexpr int gap = 12;
-    const auto textWidth = [] (const juce::Font& font, const juce::String& text)
-    { return static_cast<int> (std::ceil (juce::GlyphArrangement::getStringWidth (font, text))); };
-    const int warningWidth = textWidth (lookAndFeel.getLabelFont (opcodeWarning), opcodeWarning.getText());
     const int infoWidth = textWidth (orvo::font (11.0f, 0), infoLink.getButtonText()) + 2; // the link's inset
-    const int warningX = juce::jmax (line.getX(), line.getRight() - infoWidth - gap - warningWidth);
-    opcodeWarning.setBounds (warningX, line.getY(), warningWidth, line.getHeight());
-    infoLink.setBounds (line.withLeft (warningX + warningWidth + gap));
+    int x = juce::jmax (line.getX(), line.getRight() - infoWidth - warningsWidth);
+    for (const auto& [warning, width] : warnings)
+    {
+        warning->setBounds (x, line.getY(), width, line.getHeight());
+        x += width + gap;
+    }
+    infoLink.setBounds (line.withLeft (x));
 }
 
 void TrumbelEditor::layoutCards (int outputLineHeight)

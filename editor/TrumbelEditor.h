@@ -16,7 +16,8 @@ class TrumbelProcessor;
 
     Where it lives: the controls, their layout and the view switch in TrumbelEditor.cpp;
     the kit menu, the own kit's chooser and the information line in KitMenu.cpp; the
-    painting of the header and cards (Content) in EditorContent.cpp. */
+    streaming's warning in StreamWarning.cpp; the painting of the header and cards (Content) in
+   EditorContent.cpp. */
 class TrumbelEditor : public juce::AudioProcessorEditor, public juce::ChangeListener
 {
 public:
@@ -90,6 +91,10 @@ public:
     /** Sets the parameter "view" to the choice as one complete gesture. */
     void selectView (int view);
 
+    /** Shows the streaming's underruns and unreadable files where there are any
+        (StreamWarning.cpp); polled while the editor is open. */
+    void showStreamWarning();
+
     TrumbelProcessor& processor;
     OrvoLookAndFeel lookAndFeel;
     Content content;
@@ -104,6 +109,7 @@ public:
     std::unique_ptr<juce::ParameterAttachment> viewAttachment;
     juce::HyperlinkButton infoLink;
     juce::Label opcodeWarning; // an own kit's opcodes that do not play, where it has any
+    juce::Label streamWarning; // streamed samples that came too late or not at all, once any did
     juce::Label mapLabel;
     juce::ComboBox mapBox;
     std::unique_ptr<juce::FileChooser> chooser;
@@ -111,6 +117,7 @@ public:
     juce::Label masterLabel;
     std::array<Knob, 3> masterKnobs;
     juce::Label roomOutput; // the room's own output, where the instrument has one
+    juce::TimedCallback streamWatch{ [this] { showStreamWarning(); } };
 
 private:
     void setupHeader();

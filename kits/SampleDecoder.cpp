@@ -197,33 +197,48 @@ int SampleDecoder::decodeWith (juce::AudioFormatReader& reader,
     const int channels = channelsToDecode (reader);
     const int framesNow = framesAtLoad (frames, start, isStreamable (reader) ? preloadFrames : 0);
     claimedBytes += decodedBytes (framesNow, channels);
-    if (overBudget())
+    const auto source = SampleSource::of (file);
+    if (overBudget() || ! source.has_value())
         return -1;
 
-    const bool streamed = framesNow < frames;
-    const auto source = SampleSource::of (file);
-    const auto key = source.has_value() ? sharingKey (identity, *source, frames, framesNow, channels) : "";
-    if (auto shared = sharedSamples::find (key))
+    const auto key = sharingKey (identity, *source, frames, framesNow, channels);
+    auto sample = sharedSamples::find (key);
+    if (sample == nullptr)
     {
-        kit.samples.push_back (std::move (shared));
-        return static_cast<int> (kit.samples.size()) - 1;
+        sample = newSample (reader, *source, frames, framesNow);
+        if (sample == nullptr)
+            return -1; // a header that claims more audio than memory holds
+        sharedSamples::add (key, sample);
     }
+    kit.samples.push_back (std::move (sample));
+    return static_cast<int> (kit.samples.size()) - 1;
+}
+
+std::shared_ptr<Sample> SampleDecoder::newSample (juce::AudioFormatReader& reader,
+                                                  const SampleSource& source,
+                                                  int frames,
+                                                  int framesNow)
+{
+    const int channels = channelsToDecode (reader);
+    const bool streamed = framesNow < frames;
     auto sample = std::make_shared<Sample>();
     sample->sampleRate = reader.sampleRate;
     sample->memory = streamed ? streamMemory : wholeMemory;
-    if ((streamed && ! source.has_value())
-        || ! placeBuffer (*sample->memory, sample->buffer, channels, frames, framesNow))
-        return -1; // a header that claims more audio than memory holds
-    decodeFrames (file, reader, sample->buffer.getArrayOfWritePointers(), channels, 0, framesNow, scratch);
+    if (! placeBuffer (*sample->memory, sample->buffer, channels, frames, framesNow))
+        return nullptr;
+    decodeFrames (source.file,
+                  reader,
+                  sample->buffer.getArrayOfWritePointers(),
+                  channels,
+                  0,
+                  framesNow,
+                  scratch);
     if (streamed)
     {
-        sample->stream = std::make_unique<SampleStream> (*source, framesNow, frames, channels);
+        sample->stream = std::make_unique<SampleStream> (source, framesNow, frames, channels);
         SampleStreamer::instance().add (sample);
     }
-    if (source.has_value())
-        sharedSamples::add (key, sample);
-    kit.samples.push_back (std::move (sample));
-    return static_cast<int> (kit.samples.size()) - 1;
+    return sample;
 }
 
 juce::String memorySizeText (int64_t bytes, int decimals)

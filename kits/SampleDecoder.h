@@ -26,10 +26,12 @@ int64_t defaultSampleMemoryBudget();
 std::optional<int64_t> bytesOfMegabytesSetting (const juce::String& setting);
 
 /** Decodes the sample files of one kit load into the kit. Each file is decoded once, however
-    its path is written; only regular files are opened (a FIFO would block the loading thread
-    for ever); and the decoded size, read from each file's header before its audio, must stay
-    within the budget. Once it does not, files are only measured, so that the kit's whole
-    size can be reported. */
+    its path is written, and a file that another kit of the process has decoded alike is
+    shared with it; only regular files are opened (a FIFO would block the loading thread for
+    ever); and the decoded size of what stays in memory (the whole sample, or a streamed
+    sample's start), read from each file's header before its audio, must stay within the
+    budget. Once it does not, files are only measured, so that the kit's whole size can be
+    reported. */
 class SampleDecoder
 {
 public:
@@ -63,6 +65,8 @@ private:
     DecodeScratch scratch;
 
     int decodeWith (juce::AudioFormatReader& reader, const juce::File& file, const std::string& identity);
+    std::shared_ptr<Sample>
+        newSample (juce::AudioFormatReader& reader, const SampleSource& source, int frames, int framesNow);
 };
 
 /** "1,5 GB" or "300,0 MB": a memory size for the loader's messages, to one decimal unless

@@ -156,7 +156,10 @@ bool SampleStream::holdsRest() const noexcept
     return current == State::complete || current == State::failed;
 }
 
-bool SampleStream::canGiveBack() const noexcept { return holdsRest() && voices.load() == 0; }
+bool SampleStream::canGiveBack() const noexcept
+{
+    return state.load() == State::complete && voices.load() == 0;
+}
 
 int64_t SampleStream::restBytes() const noexcept
 {
@@ -165,9 +168,8 @@ int64_t SampleStream::restBytes() const noexcept
 
 int64_t SampleStream::giveBack (Sample& sample)
 {
-    auto current = state.load();
-    if ((current != State::complete && current != State::failed)
-        || ! state.compare_exchange_strong (current, State::givingBack))
+    auto current = State::complete;
+    if (! state.compare_exchange_strong (current, State::givingBack))
         return 0;
     // A voice that starts now either is seen here and keeps the memory, or sees the
     // shortened length and asks for the rest again.
@@ -175,7 +177,7 @@ int64_t SampleStream::giveBack (Sample& sample)
     if (voices.load (std::memory_order_seq_cst) != 0)
     {
         ready.store (totalFrames, std::memory_order_seq_cst);
-        state.store (current);
+        state.store (State::complete);
         return 0;
     }
     const Channels channels (sample);

@@ -32,9 +32,9 @@ struct SampleSource
     not yet asked for, and no voice reads them. Every stream is known to the streamer
     (kits/SampleStreamer.h) by its id.
 
-    Its state moves resting → queued → reading → complete (or failed, when the file is gone,
-    shrank or changed: the missing frames stay silent) and back to resting when the streamer
-    gives the memory of a stream nobody plays back. */
+    Its state moves resting → queued → reading → complete, and back to resting when the
+    streamer gives the memory of a stream nobody plays back; or from reading to failed for
+    good, when the file is gone, shrank or changed: the missing frames stay silent. */
 class SampleStream
 {
 public:
@@ -62,11 +62,13 @@ public:
     void readRest (Sample& sample, Reader reader);
 
     /** Gives the memory beyond the start back to the system, unless a voice plays the sample
-        or its rest is not all there; the bytes given back. */
+        or its rest is not all there, or could not be read; the bytes given back. */
     int64_t giveBack (Sample& sample);
 
     /** Whether giveBack would give anything back now. */
     bool canGiveBack() const noexcept;
+    /** Whether the rest could not be read; it stays silent until the kit loads anew. */
+    bool hasFailed() const noexcept { return state.load() == State::failed; }
     /** When a voice last started the sample, on a clock shared by every stream. */
     uint64_t lastUse() const noexcept { return lastUsed.load (std::memory_order_relaxed); }
     /** The bytes of decoded audio beyond the start, for the streamer's memory budget. */

@@ -24,6 +24,18 @@ private:
     const int generation;
 };
 
+namespace
+{
+/** A checker that hosts the plug-in cannot reach its engine, so the count goes to the
+    file that TRUMBEL_UNDERRUN_REPORT names, if it is an absolute path. */
+void reportUnderruns (uint32_t underruns)
+{
+    const auto path = juce::SystemStats::getEnvironmentVariable ("TRUMBEL_UNDERRUN_REPORT", {});
+    if (juce::File::isAbsolutePath (path))
+        juce::File (path).appendText (juce::String (underruns) + "\n");
+}
+} // namespace
+
 juce::AudioProcessor::BusesProperties TrumbelProcessor::busesOf (OutputLayout layout)
 {
     BusesProperties buses;
@@ -58,6 +70,7 @@ TrumbelProcessor::~TrumbelProcessor()
     // Lets go of the streamed samples while the kit is still here: another instance that
     // plays them may need their memory given back later.
     engine.killAllVoices();
+    reportUnderruns (engine.underruns.load());
 }
 
 void TrumbelProcessor::selectKit (const drums::KitInfo& info)

@@ -312,3 +312,49 @@ TEST_F (KitMenuTest, ChannelsTheKitDoesNotPlayAreDimmed)
     for (const auto& strip : editor.strips)
         EXPECT_EQ (strip.play.getAlpha(), 1.0f);
 }
+
+// Underruns and samples whose rest could not be read show as a warning before the
+// information line, beside the opcode warning, and explain themselves in the tooltip.
+TEST_F (KitMenuTest, StreamingTroubleShowsAsAWarningBeforeTheInformationLine)
+{
+    const auto processor = processorWith ({ "Alpha" });
+    TrumbelEditor editor (*processor);
+    const juce::Rectangle<int> line (442, 80, 640, 20);
+    auto& warning = editor.streamWarning;
+    editor.showStreamWarning();
+    EXPECT_FALSE (warning.isVisible()) << "quiet without trouble";
+
+    testsupport::writeConstantSample (folder.file ("long/s.wav"), 0.5f, 48000);
+    const auto info = drums::infoForSfz (folder.write ("long/K.sfz", "<region> key=36 sample=s.wav\n"));
+    juce::String error;
+    std::shared_ptr<drums::Kit> kit =
+        drums::loadKit (info, error, {}, drums::defaultSampleMemoryBudget(), drums::streamingPreloadFrames);
+    ASSERT_NE (kit, nullptr) << error;
+    kit->ignoredOpcodes = { { "loop_mode", 1 } };
+    folder.file ("long/s.wav").deleteFile();
+    auto& sample = *kit->samples.at (0);
+    sample.stream->readRest (sample, drums::SampleStream::Reader::offline);
+    show (*processor, kit);
+    editor.refreshKit();
+    processor->engine.underruns = 3;
+    editor.showStreamWarning();
+    EXPECT_TRUE (warning.isVisible());
+    EXPECT_EQ (warning.getText(), juce::String::fromUTF8 ("3 Aussetzer · 1 Sample unlesbar"));
+    EXPECT_TRUE (warning.getTooltip().contains ("3 Mal kam eine Stimme dem Lesen zuvor"));
+    EXPECT_TRUE (warning.getTooltip().contains ("1 Sample-Datei fehlte"));
+    const std::array<juce::Component*, 3> pieces{ &warning, &editor.opcodeWarning, &editor.infoLink };
+    for (size_t a = 0; a < pieces.size(); ++a)
+    {
+        EXPECT_TRUE (line.contains (pieces[a]->getBounds())) << a;
+        for (size_t b = a + 1; b < pieces.size(); ++b)
+            EXPECT_FALSE (pieces[a]->getBounds().intersects (pieces[b]->getBounds())) << a << b;
+    }
+    EXPECT_LT (warning.getX(), editor.opcodeWarning.getX());
+
+    processor->engine.underruns = 0;
+    show (*processor, loadedKit (drums::infoForSfz (folder.file ("K.sfz"))));
+    editor.refreshKit();
+    editor.showStreamWarning();
+    EXPECT_FALSE (warning.isVisible()) << "another kit whose samples are all there";
+    EXPECT_EQ (editor.infoLink.getBounds(), line);
+}

@@ -101,7 +101,11 @@ std::optional<int64_t> render (const std::vector<Player>& players,
                        std::max<int64_t> (1, framesOf (quietStretchSeconds, settings.sampleRate)));
     std::vector<juce::AudioBuffer<float>> blocks;
     for (const auto& player : players)
+    {
+        // Streamed samples are waited for, never played as silence.
+        player.processor.setNonRealtime (true);
         blocks.emplace_back (player.processor.getTotalNumOutputChannels(), settings.blockSize);
+    }
     juce::MidiBuffer midi, single, played;
 
     size_t next = 0;

@@ -48,8 +48,9 @@ struct Player
 /** Plays the events through every player's processor, block by block in step, and hands
     each output to its sink until the tail after the last event ends; without a fixed tail,
     all players' outputs together decide where it ends, so that they are all as long.
-    Progress goes to the callback as a fraction. The number of frames rendered, or nothing
-    when a sink stopped the render. */
+    Each processor renders as in a host's offline bounce, waiting for the streamed parts of
+    its samples. Progress goes to the callback as a fraction. The number of frames
+    rendered, or nothing when a sink stopped the render. */
 std::optional<int64_t> render (const std::vector<Player>& players,
                                const std::vector<TimedNote>& events,
                                const Settings& settings,

@@ -224,11 +224,7 @@ std::shared_ptr<const drums::Kit> prepare (const Processors& processors, const R
     // convolution's: preparing meanwhile lets both run at once.
     processors.front()->selectKit (drums::infoForSfz (options.kit));
     for (const auto& processor : processors)
-    {
-        // Streamed samples are waited for, never played as silence.
-        processor->setNonRealtime (true);
         processor->prepareToPlay (options.settings.sampleRate, options.settings.blockSize);
-    }
     const auto kit = awaitKit (*processors.front(), options);
     for (const auto& processor : processors)
     {
