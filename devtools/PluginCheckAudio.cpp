@@ -55,6 +55,9 @@ Performance hitOf (int note)
 
 void prepare (juce::AudioProcessor& processor, int blockSize)
 {
+    // The checks play far faster than real time: as in an offline bounce, the instrument
+    // waits for its streamed samples instead of playing silence where the disk lags.
+    processor.setNonRealtime (true);
     processor.releaseResources();
     processor.setRateAndBufferSizeDetails (checkRate, blockSize);
     processor.prepareToPlay (checkRate, blockSize);
