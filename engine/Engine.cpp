@@ -64,7 +64,8 @@ double endPosition (const Region& region, const Sample& sample)
 }
 
 /** Where a voice must stop for now: its end, or, while the rest of a streamed sample is
-    being read, before the interpolation would reach a frame that has not arrived. */
+    being read, before the interpolation would reach a frame that has not arrived. Asks for
+    the rest again while it is missing: its memory may have been given back meanwhile. */
 double playableEnd (const Sample& sample, double end)
 {
     if (sample.stream == nullptr)
@@ -72,6 +73,7 @@ double playableEnd (const Sample& sample, double end)
     const int ready = sample.stream->framesReady();
     if (ready >= sample.stream->totalFrames)
         return end;
+    sample.stream->request();
     // The interpolation reads two frames beyond the position.
     return std::min (end, static_cast<double> (ready - 2));
 }
@@ -627,7 +629,6 @@ void Engine::renderVoice (Voice& voice,
 void Engine::playMissingFrames (Voice& voice, int numSamples, double end)
 {
     underruns.fetch_add (1, std::memory_order_relaxed);
-    voice.sample->stream->request(); // again, in case its memory was given back meanwhile
     voice.position += voice.step * numSamples;
     voice.level -= voice.releaseStep * static_cast<float> (numSamples);
     if (! (voice.position < end) || ! (voice.level > 0.0f))

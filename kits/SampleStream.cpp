@@ -77,7 +77,7 @@ SampleStream::SampleStream (SampleSource sourceFile, int head, int total, int ch
 {
 }
 
-SampleStream::~SampleStream() { SampleStreamer::streamEnded (id, holdsRest() ? restBytes() : 0); }
+SampleStream::~SampleStream() { SampleStreamer::streamEnded (id, heldBytes()); }
 
 void SampleStream::request() noexcept
 {
@@ -117,17 +117,33 @@ void SampleStream::readRest (Sample& sample, Reader reader)
 {
     if (! claim (reader))
         return;
-    const bool read = readFromFile (sample);
-    // What the file did not deliver stays silent; the voices play it as such.
-    ready.store (totalFrames, std::memory_order_seq_cst);
     auto& streamer = SampleStreamer::instance();
-    streamer.restArrived (restBytes());
+    // A voice stolen or ended before its turn came needs nothing read any more.
+    if (reader == Reader::streamer && voices.load() == 0)
+    {
+        state.store (State::resting);
+        return;
+    }
+    const int before = ready.load();
+    // The streamer reads one stretch per turn, so that every playing sample gets its next
+    // stretch before any gets the one after.
+    const bool read =
+        readFromFile (sample, reader == Reader::offline ? totalFrames : before + framesPerStretch);
     if (! read)
+    {
+        // What the file did not deliver stays silent; the voices play it as such.
+        ready.store (totalFrames, std::memory_order_seq_cst);
         streamer.countProblem();
-    state.store (read ? State::complete : State::failed);
+    }
+    const int after = ready.load();
+    const auto next = ! read ? State::failed : after >= totalFrames ? State::complete : State::queued;
+    state.store (next);
+    if (next == State::queued && ! streamer.post (id))
+        state.store (State::resting);
+    streamer.restArrived (bytesOf (after - before));
 }
 
-bool SampleStream::readFromFile (Sample& sample)
+bool SampleStream::readFromFile (Sample& sample, int upTo)
 {
     const auto now = SampleSource::of (source.file);
     if (! now.has_value() || ! (*now == source))
@@ -140,51 +156,55 @@ bool SampleStream::readFromFile (Sample& sample)
         return false;
     thread_local DecodeScratch scratch;
     auto& streamer = SampleStreamer::instance();
-    for (int first = ready.load(); first < totalFrames; first += framesPerStretch)
+    const int end = std::min (upTo, totalFrames);
+    for (int first = ready.load(); first < end; first += framesPerStretch)
     {
         holdBack (streamer);
-        const int count = std::min (framesPerStretch, totalFrames - first);
+        const int count = std::min (framesPerStretch, end - first);
         decodeFrames (source.file, *fileReader, channels.pointers, channels.count, first, count, scratch);
         ready.store (first + count, std::memory_order_seq_cst);
     }
     return true;
 }
 
-bool SampleStream::holdsRest() const noexcept
-{
-    const auto current = state.load();
-    return current == State::complete || current == State::failed;
-}
-
 bool SampleStream::canGiveBack() const noexcept
 {
-    return state.load() == State::complete && voices.load() == 0;
+    const auto current = state.load();
+    return (current == State::complete || current == State::resting) && ready.load() > headFrames
+        && voices.load() == 0;
 }
 
-int64_t SampleStream::restBytes() const noexcept
+int64_t SampleStream::bytesOf (int frames) const noexcept
 {
-    return int64_t{ totalFrames - headFrames } * numChannels * static_cast<int64_t> (sizeof (float));
+    return int64_t{ frames } * numChannels * static_cast<int64_t> (sizeof (float));
+}
+
+int64_t SampleStream::heldBytes() const noexcept
+{
+    return state.load() == State::givingBack ? 0 : bytesOf (ready.load() - headFrames);
 }
 
 int64_t SampleStream::giveBack (Sample& sample)
 {
-    auto current = State::complete;
-    if (! state.compare_exchange_strong (current, State::givingBack))
+    auto current = state.load();
+    if ((current != State::complete && current != State::resting)
+        || ! state.compare_exchange_strong (current, State::givingBack))
         return 0;
     // A voice that starts now either is seen here and keeps the memory, or sees the
-    // shortened length and asks for the rest again.
+    // shortened length and asks for the rest again once it has been given back.
+    const int held = ready.load();
     ready.store (headFrames, std::memory_order_seq_cst);
-    if (voices.load (std::memory_order_seq_cst) != 0)
+    if (voices.load (std::memory_order_seq_cst) != 0 || held <= headFrames)
     {
-        ready.store (totalFrames, std::memory_order_seq_cst);
-        state.store (State::complete);
+        ready.store (held, std::memory_order_seq_cst);
+        state.store (current);
         return 0;
     }
     const Channels channels (sample);
-    const auto restFloats = static_cast<size_t> (totalFrames - headFrames + Sample::silentTailFrames);
+    const auto floats = static_cast<size_t> (held - headFrames + Sample::silentTailFrames);
     for (int c = 0; c < channels.count; ++c)
-        SampleMemory::release (channels.pointers[c] + headFrames, restFloats);
+        SampleMemory::release (channels.pointers[c] + headFrames, floats);
     state.store (State::resting);
-    return restBytes();
+    return bytesOf (held - headFrames);
 }
 } // namespace drums

@@ -32,9 +32,10 @@ struct SampleSource
     not yet asked for, and no voice reads them. Every stream is known to the streamer
     (kits/SampleStreamer.h) by its id.
 
-    Its state moves resting → queued → reading → complete, and back to resting when the
-    streamer gives the memory of a stream nobody plays back; or from reading to failed for
-    good, when the file is gone, shrank or changed: the missing frames stay silent. */
+    Its state moves resting → queued → reading and, stretch by stretch, back to queued
+    until it is complete; to resting when the streamer gives the memory of a stream nobody
+    plays back, or when nobody plays it any more before its turn; and from reading to failed
+    for good when the file is gone, shrank or changed: the missing frames stay silent. */
 class SampleStream
 {
 public:
@@ -58,21 +59,24 @@ public:
         offline // reads at once, or waits while another thread reads: for rendering offline
     };
 
-    /** Reads the rest of the sample into its buffer, publishing the frames as they arrive. */
+    /** Reads the rest of the sample into its buffer, publishing the frames as they arrive:
+        offline all of it, the streamer one stretch, queueing the sample again for the next. */
     void readRest (Sample& sample, Reader reader);
 
-    /** Gives the memory beyond the start back to the system, unless a voice plays the sample
-        or its rest is not all there, or could not be read; the bytes given back. */
+    /** Gives the memory of what was read beyond the start back to the system, unless a
+        voice plays the sample, it is being read or could not be read; the bytes given back. */
     int64_t giveBack (Sample& sample);
 
     /** Whether giveBack would give anything back now. */
     bool canGiveBack() const noexcept;
+    /** The bytes of what was read beyond the start, for the streamer's memory budget. */
+    int64_t heldBytes() const noexcept;
     /** Whether the rest could not be read; it stays silent until the kit loads anew. */
     bool hasFailed() const noexcept { return state.load() == State::failed; }
     /** When a voice last started the sample, on a clock shared by every stream. */
     uint64_t lastUse() const noexcept { return lastUsed.load (std::memory_order_relaxed); }
-    /** The bytes of decoded audio beyond the start, for the streamer's memory budget. */
-    int64_t restBytes() const noexcept;
+    /** The bytes of decoded audio beyond the start. */
+    int64_t restBytes() const noexcept { return bytesOf (totalFrames - headFrames); }
 
     const SampleSource source;
     const int headFrames;
@@ -92,8 +96,9 @@ private:
     };
 
     bool claim (Reader reader);
-    bool holdsRest() const noexcept;
-    bool readFromFile (Sample& sample);
+    /** Reads on up to the frame; false when the file is gone, shrank or changed. */
+    bool readFromFile (Sample& sample, int upTo);
+    int64_t bytesOf (int frames) const noexcept;
 
     std::atomic<int> ready;
     std::atomic<int> voices{ 0 };

@@ -1,4 +1,5 @@
 #include "AllocationCounter.h"
+#include "ProcessorFixture.h"
 #include "engine/Engine.h"
 #include "kits/KitDiscovery.h"
 #include "kits/KitLoader.h"
@@ -163,6 +164,26 @@ TEST (SampleStreaming, ShortSamplesStayWholeAndKitsLoadedTwiceShareTheirSamples)
     EXPECT_NEAR (left.back(), level, 1.0e-6f);
 }
 
+// Two instances that play the same kit hold one copy of its samples; closing one leaves
+// the other playing, the rest of a streamed sample included.
+TEST_F (ProcessorTest, InstancesPlayingTheSameKitShareItsSamples)
+{
+    const auto kit = writeKit ("shared", { { firstNote, level } });
+    auto first = playing (kit);
+    const auto second = playing (kit);
+    ASSERT_TRUE (first->loadedKit != nullptr && second->loadedKit != nullptr);
+    EXPECT_NE (first->loadedKit, second->loadedKit);
+    EXPECT_EQ (first->loadedKit->samples.at (0), second->loadedKit->samples.at (0));
+    ASSERT_NE (second->loadedKit->samples[0]->stream, nullptr);
+
+    first.reset();
+    second->setNonRealtime (true);
+    juce::MidiBuffer hit;
+    hit.addEvent (juce::MidiMessage::noteOn (10, firstNote, juce::uint8 (127)), 0);
+    const auto output = render (*second, 40000, hit);
+    EXPECT_NEAR (output.getSample (0, 39999), level, 1.0e-6f);
+}
+
 // A reader that is slower than the voice: the voice plays its start, then silence (never
 // anything else) and counts underruns; once the rest has arrived it plays on where the
 // music is.
@@ -293,13 +314,24 @@ TEST (SampleStreamingConcurrency, VoicesReadersAndGivingBackRace)
     settings.streamer.setBudgetBytes (kit->samples[0]->stream->restBytes() * 2);
     Player player (kit.get());
     std::minstd_rand random (3);
+    std::vector<bool> wasComplete (kit->samples.size());
+    bool givenBack = false;
     for (int block = 0; block < 3000; ++block)
     {
+        for (size_t s = 0; s < kit->samples.size(); ++s)
+        {
+            const auto& stream = *kit->samples[s]->stream;
+            givenBack = givenBack || (wasComplete[s] && stream.framesReady() == stream.headFrames);
+            wasComplete[s] = wasComplete[s] || stream.isComplete();
+        }
         if (block % 3 == 0)
             player.engine.noteOn (firstNote + static_cast<int> (random() % 6), 127);
+        if (block % 20 == 19)
+            player.engine.killAllVoices(); // lets the readers give memory back
         for (const float value : player.render (1))
             ASSERT_TRUE (value >= 0.0f && value <= level * drums::Engine::numVoices) << block;
         if (block % 100 == 0)
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
+    EXPECT_TRUE (givenBack);
 }
