@@ -1,185 +1,26 @@
+#include "BigKit.h"
+#include "kits/KitLoader.h"
+#include "kits/SampleStreamer.h"
 #include "processor/TrumbelProcessor.h"
-#include "testsupport/AudioFiles.h"
 
 #include <benchmark/benchmark.h>
 
-#include <array>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <memory>
 #include <thread>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace
 {
-// A multi-microphone acoustic kit as large libraries record them: every hit of every
-// velocity layer and round robin exists once per microphone, each as a file of its own.
-constexpr std::array<int, 16> kitNotes{ 36, 38, 40, 42, 44, 46, 41, 43, 45, 47, 48, 50, 49, 51, 52, 57 };
-constexpr int velocityLayers = 8;
-constexpr int roundRobins = 4;
+using Clock = std::chrono::steady_clock;
 
-struct Microphone
-{
-    const char* name;
-    int channels;
-};
-constexpr std::array<Microphone, 4> microphones{
-    { { "close", 1 }, { "overhead", 2 }, { "room", 2 }, { "far", 2 } }
-};
-
-constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
-constexpr int bytesPerSample = 3; // 24-bit files
 constexpr int probeNote = 38;
+constexpr double giveUpSeconds = 300.0;
 
-int kitMegabytes()
+double secondsSince (Clock::time_point start)
 {
-    const auto setting =
-        juce::SystemStats::getEnvironmentVariable ("TRUMBEL_BIG_KIT_MB", "2048").getIntValue();
-    return setting > 0 ? setting : 2048;
-}
-
-/** Frames per file such that all files together take the megabytes. */
-int framesPerFile (int megabytes)
-{
-    int channelsPerHit = 0;
-    for (const auto& mic : microphones)
-        channelsPerHit += mic.channels;
-    const auto hits = static_cast<int64_t> (kitNotes.size()) * velocityLayers * roundRobins;
-    return static_cast<int> ((int64_t{ megabytes } << 20) / (hits * channelsPerHit * bytesPerSample));
-}
-
-/** A decaying noise burst, louder for higher layers; each layer, microphone and round robin
-    has its own. */
-juce::AudioBuffer<float> hitSound (int channels, int frames, int layer, int seed)
-{
-    auto audio = testsupport::noise (channels,
-                                     frames,
-                                     0.1f + 0.8f * static_cast<float> (layer + 1) / velocityLayers,
-                                     seed);
-    const float decayPerFrame = std::exp (-1.0f / (0.8f * static_cast<float> (sampleRate)));
-    for (int c = 0; c < channels; ++c)
-    {
-        float* const data = audio.getWritePointer (c);
-        float envelope = 1.0f;
-        for (int i = 0; i < frames; ++i, envelope *= decayPerFrame)
-            data[i] *= envelope;
-    }
-    return audio;
-}
-
-juce::String fileName (int note, int layer, int roundRobin, const Microphone& mic)
-{
-    return juce::String ("n") + juce::String (note) + "_v" + juce::String (layer + 1) + "_rr"
-        + juce::String (roundRobin + 1) + "_" + mic.name + ".wav";
-}
-
-/** The kit folder for the size, written once and reused by later runs: writing gigabytes
-    takes far longer than one benchmark. A marker file names a folder that is complete. */
-juce::File bigKitFolder (int megabytes)
-{
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getChildFile ("trumbel-big-kit-" + juce::String (megabytes) + "mb");
-    const auto marker = folder.getChildFile ("complete");
-    if (marker.existsAsFile())
-        return folder;
-    folder.deleteRecursively();
-    const int frames = framesPerFile (megabytes);
-    juce::String sfz;
-    int seed = 1;
-    for (int layer = 0; layer < velocityLayers; ++layer)
-        for (int roundRobin = 0; roundRobin < roundRobins; ++roundRobin)
-            for (const auto& mic : microphones)
-            {
-                const auto audio = hitSound (mic.channels, frames, layer, seed++);
-                for (const int note : kitNotes)
-                {
-                    const auto name = fileName (note, layer, roundRobin, mic);
-                    testsupport::writeAudio (folder.getChildFile ("samples/" + name),
-                                             audio,
-                                             { sampleRate, 24 });
-                    sfz << "<region> key=" << note << " lovel=" << (layer * 128 / velocityLayers + 1)
-                        << " hivel=" << ((layer + 1) * 128 / velocityLayers) << " seq_length=" << roundRobins
-                        << " seq_position=" << (roundRobin + 1) << " sample=samples/" << name << "\n";
-                }
-            }
-    folder.getChildFile ("kit.sfz").replaceWithText (sfz);
-    marker.replaceWithText (juce::String (megabytes));
-    return folder;
-}
-
-struct BigKit
-{
-    drums::KitInfo info;
-    juce::Array<juce::File> samples;
-    int64_t fileBytes = 0;
-};
-
-const BigKit& bigKit()
-{
-    static const BigKit kit = []
-    {
-        const auto folder = bigKitFolder (kitMegabytes());
-        BigKit made;
-        made.info.id = made.info.name = "big";
-        made.info.sfzFile = folder.getChildFile ("kit.sfz");
-        made.samples = folder.getChildFile ("samples").findChildFiles (juce::File::findFiles, false, "*.wav");
-        for (const auto& file : made.samples)
-            made.fileBytes += file.getSize();
-        return made;
-    }();
-    return kit;
-}
-
-/** Empties the system's file cache, which needs root; without it, evicts the kit's own files
-    one by one, which any user may. Answers whether the whole cache was dropped. */
-bool dropFileCache (const juce::Array<juce::File>& files)
-{
-    ::sync();
-    if (FILE* control = std::fopen ("/proc/sys/vm/drop_caches", "w"))
-    {
-        const bool dropped = std::fputs ("3\n", control) >= 0;
-        if (std::fclose (control) == 0 && dropped)
-            return true;
-    }
-    for (const auto& file : files)
-        if (const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY); fd >= 0)
-        {
-            ::posix_fadvise (fd, 0, 0, POSIX_FADV_DONTNEED);
-            ::close (fd);
-        }
-    return false;
-}
-
-/** A field of /proc/self/status in bytes, such as VmRSS (resident now) or VmHWM (its peak). */
-double statusBytes (const char* field)
-{
-    double kilobytes = 0.0;
-    if (FILE* status = std::fopen ("/proc/self/status", "r"))
-    {
-        char line[256];
-        const auto length = std::strlen (field);
-        while (std::fgets (line, sizeof (line), status) != nullptr)
-            if (std::strncmp (line, field, length) == 0 && line[length] == ':')
-                kilobytes = std::atof (line + length + 1);
-        std::fclose (status);
-    }
-    return kilobytes * 1024.0;
-}
-
-double decodedKitBytes (const TrumbelProcessor& processor)
-{
-    const juce::ScopedLock lock (processor.stateLock);
-    double bytes = 0.0;
-    if (processor.loadedKit != nullptr)
-        for (const auto& sample : processor.loadedKit->samples)
-            bytes += static_cast<double> (sample->buffer.getNumChannels()) * sample->buffer.getNumSamples()
-                * sizeof (float);
-    return bytes;
+    return std::chrono::duration<double> (Clock::now() - start).count();
 }
 
 bool sounds (const juce::AudioBuffer<float>& buffer)
@@ -187,86 +28,145 @@ bool sounds (const juce::AudioBuffer<float>& buffer)
     return buffer.getMagnitude (0, buffer.getNumSamples()) > 0.0f;
 }
 
-/** From choosing the kit to the first block in which a hit on it sounds, as a player sees it
-    who strikes the snare again and again while the kit loads: the processor gets a block with
-    a note-on every block period, the loader works meanwhile. */
 struct FirstSound
 {
-    double seconds = 0.0;
+    double seconds = 0.0; // from choosing the kit to the first block in which the note sounds
     double loadedSeconds = 0.0; // until the loader had finished
+    bool sounded = false;
 };
 
-FirstSound timeToFirstSound (TrumbelProcessor& processor, const drums::KitInfo& info)
+/** The processor as the plug-in runs it: the kit loads on a thread of its own, which
+    decodes only the start of each long sample, and the rest streams as it plays. */
+class StreamingPlayer
 {
-    juce::AudioBuffer<float> buffer (processor.getTotalNumOutputChannels(), blockSize);
-    const auto blockPeriod = std::chrono::duration<double> (blockSize / sampleRate);
-    FirstSound result;
-    const auto start = std::chrono::steady_clock::now();
-    const auto secondsSinceStart = [&start]
-    { return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count(); };
-    processor.selectKit (info);
-    for (;;)
-    {
-        juce::MidiBuffer midi;
-        midi.addEvent (juce::MidiMessage::noteOn (10, probeNote, uint8_t (100)), 0);
-        buffer.clear();
-        processor.processBlock (buffer, midi);
-        if (result.loadedSeconds == 0.0 && ! processor.loading)
-            result.loadedSeconds = secondsSinceStart();
-        if (sounds (buffer))
-            break;
-        std::this_thread::sleep_until (start
-                                       + blockPeriod * std::ceil (secondsSinceStart() / blockPeriod.count()));
-    }
-    result.seconds = secondsSinceStart();
-    return result;
-}
+public:
+    StreamingPlayer() { processor.prepareToPlay (bigkit::sampleRate, blockSize); }
 
-// Today's loader decodes the whole kit before the first note; with the page cache dropped
-// first (cold) and with the files cached by the previous load (warm). TRUMBEL_BIG_KIT_MB sets
-// the kit's size (default 2048). Run it alone: VmHWM is the process's peak so far.
-void bigKitSelectionToFirstSound (benchmark::State& state)
+    /** As a player sees it who strikes the snare again and again while the kit loads: the
+        processor gets a block with a note-on every block period, the loader works meanwhile. */
+    FirstSound play (const drums::KitInfo& info)
+    {
+        juce::AudioBuffer<float> buffer (processor.getTotalNumOutputChannels(), blockSize);
+        const auto blockPeriod = std::chrono::duration<double> (blockSize / bigkit::sampleRate);
+        FirstSound result;
+        const auto start = Clock::now();
+        processor.selectKit (info);
+        for (int block = 1; ! result.sounded && secondsSince (start) < giveUpSeconds; ++block)
+        {
+            juce::MidiBuffer midi;
+            midi.addEvent (juce::MidiMessage::noteOn (10, probeNote, uint8_t (100)), 0);
+            buffer.clear();
+            processor.processBlock (buffer, midi);
+            if (result.loadedSeconds == 0.0 && ! processor.loading)
+                result.loadedSeconds = secondsSince (start);
+            result.sounded = sounds (buffer);
+            std::this_thread::sleep_until (
+                start + std::chrono::duration_cast<Clock::duration> (blockPeriod * block));
+        }
+        result.seconds = secondsSince (start);
+        return result;
+    }
+
+    std::shared_ptr<const drums::Kit> kit() const
+    {
+        const juce::ScopedLock lock (processor.stateLock);
+        return processor.loadedKit;
+    }
+
+private:
+    TrumbelProcessor processor{ juce::Array<drums::KitInfo>{} };
+};
+
+/** The loader without streaming: every sample decoded whole before an engine plays the
+    first note. */
+class FullLoadPlayer
+{
+public:
+    FirstSound play (const drums::KitInfo& info)
+    {
+        FirstSound result;
+        const auto start = Clock::now();
+        juce::String error;
+        loaded = drums::loadKit (info, error, {}, drums::defaultSampleMemoryBudget(), 0);
+        result.loadedSeconds = secondsSince (start);
+        if (loaded == nullptr)
+            return result;
+        engine->prepare (bigkit::sampleRate);
+        engine->useKit (loaded.get());
+        engine->noteOn (probeNote, 100);
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        buffer.clear();
+        engine->render (buffer, 0, blockSize);
+        result.sounded = sounds (buffer);
+        result.seconds = secondsSince (start);
+        return result;
+    }
+
+    std::shared_ptr<const drums::Kit> kit() const { return loaded; }
+
+private:
+    std::shared_ptr<drums::Kit> loaded;
+    std::unique_ptr<drums::Engine> engine = std::make_unique<drums::Engine>();
+};
+
+/** From choosing the big kit to its first sounding note, with the page cache dropped first
+    (cold) and with the files cached by the previous load (warm), and the memory the loaded
+    kit takes beside what its samples take decoded whole. */
+template <typename Player>
+void bigKitFirstSound (benchmark::State& state)
 {
     const bool cold = state.range (0) != 0;
-    const auto& kit = bigKit();
-    double systemCacheDropped = 0.0, loadedSeconds = 0.0, residentBefore = 0.0, residentAfter = 0.0,
-           decoded = 0.0;
+    const auto& files = bigkit::files();
+    FirstSound sound;
+    double cacheDropped = 0.0, residentBefore = 0.0, residentAfter = 0.0, peak = 0.0, decoded = 0.0;
     for (auto _ : state)
     {
-        state.PauseTiming();
-        auto processor = std::make_unique<TrumbelProcessor> (juce::Array<drums::KitInfo>{});
-        processor->prepareToPlay (sampleRate, blockSize);
+        auto player = std::make_unique<Player>();
         if (cold)
-            systemCacheDropped = dropFileCache (kit.samples) ? 1.0 : 0.0;
-        residentBefore = statusBytes ("VmRSS");
-        state.ResumeTiming();
-
-        const auto firstSound = timeToFirstSound (*processor, kit.info);
-        state.SetIterationTime (firstSound.seconds);
-
-        state.PauseTiming();
-        loadedSeconds = firstSound.loadedSeconds;
-        residentAfter = statusBytes ("VmRSS");
-        decoded = decodedKitBytes (*processor);
-        processor.reset();
-        state.ResumeTiming();
+            cacheDropped = bigkit::dropFileCache() ? 1.0 : 0.0;
+        residentBefore = bigkit::statusBytes ("VmRSS");
+        bigkit::resetPeakResident();
+        sound = player->play (files.info);
+        if (! sound.sounded)
+        {
+            state.SkipWithError ("The kit did not sound.");
+            break;
+        }
+        state.SetIterationTime (sound.seconds);
+        // The rest of the probe's sample belongs to what the first note costs.
+        drums::SampleStreamer::instance().waitUntilIdle();
+        residentAfter = bigkit::statusBytes ("VmRSS");
+        peak = bigkit::statusBytes ("VmHWM");
+        decoded = bigkit::decodedBytes (*player->kit());
     }
-    constexpr double megabyte = 1024.0 * 1024.0;
-    state.counters["files"] = kit.samples.size();
-    state.counters["file_MB"] = static_cast<double> (kit.fileBytes) / megabyte;
-    state.counters["decoded_MB"] = decoded / megabyte;
-    state.counters["loaded_s"] = loadedSeconds;
-    state.counters["rss_after_MB"] = residentAfter / megabyte;
-    state.counters["rss_growth_MB"] = (residentAfter - residentBefore) / megabyte;
-    state.counters["hwm_MB"] = statusBytes ("VmHWM") / megabyte;
+    state.counters["files"] = files.samples.size();
+    state.counters["file_MB"] = static_cast<double> (files.bytes) / bigkit::megabyte;
+    state.counters["decoded_MB"] = decoded / bigkit::megabyte;
+    state.counters["loaded_s"] = sound.loadedSeconds;
+    state.counters["rss_growth_MB"] = (residentAfter - residentBefore) / bigkit::megabyte;
+    state.counters["rss_growth_per_decoded"] =
+        decoded > 0.0 ? (residentAfter - residentBefore) / decoded : 0.0;
+    state.counters["rss_peak_growth_MB"] = (peak - residentBefore) / bigkit::megabyte;
     if (cold)
-        state.counters["system_cache_dropped"] = systemCacheDropped;
+        state.counters["system_cache_dropped"] = cacheDropped;
 }
-BENCHMARK (bigKitSelectionToFirstSound)
-    ->ArgName ("cold")
-    ->Arg (1)
-    ->Arg (0)
-    ->UseManualTime()
-    ->Unit (benchmark::kSecond)
-    ->Iterations (1);
+
+[[maybe_unused]] const bool registered = []
+{
+    if (! bigkit::wanted())
+        return false;
+    const auto firstSound = [] (const char* name, void (*function) (benchmark::State&))
+    {
+        benchmark::RegisterBenchmark (name, function)
+            ->ArgName ("cold")
+            ->Arg (1)
+            ->Arg (0)
+            ->UseManualTime()
+            ->Unit (benchmark::kSecond)
+            ->Iterations (1);
+    };
+    firstSound ("bigKitSelectionToFirstSound", bigKitFirstSound<StreamingPlayer>);
+    firstSound ("bigKitFullLoadToFirstSound", bigKitFirstSound<FullLoadPlayer>);
+    return true;
+}();
 } // namespace
