@@ -11,6 +11,7 @@
 #include <thread>
 
 #include <sys/resource.h>
+#include <time.h>
 
 namespace
 {
@@ -26,6 +27,15 @@ double cpuSeconds (int who)
     ::getrusage (who, &usage);
     return static_cast<double> (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
         + static_cast<double> (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1.0e-6;
+}
+
+/** This thread's processor time: unlike the wall clock, it leaves out the time that other
+    programs on the machine took the processor away. */
+double threadCpuSeconds()
+{
+    timespec now{};
+    ::clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double> (now.tv_sec) + static_cast<double> (now.tv_nsec) * 1.0e-9;
 }
 
 /** The processor time of every thread but this one, which plays the audio. */
@@ -74,6 +84,7 @@ struct GrooveFigures
     double waitedSeconds = 0.0; // from choosing the kit to the groove's first block
     double seconds = 0.0; // the whole run, the wait included
     double slowestBlockSeconds = 0.0;
+    double slowestBlockCpuSeconds = 0.0;
     int lateBlocks = 0; // blocks that took longer than they play
     int64_t peakStreamedBytes = 0;
 };
@@ -97,11 +108,14 @@ GrooveFigures playGroove (TrumbelProcessor& processor, const drums::KitInfo& inf
             groove.addHits (midi, played);
         buffer.clear();
         const auto blockStart = Clock::now();
+        const double blockCpuStart = threadCpuSeconds();
         processor.processBlock (buffer, midi);
+        const double blockCpuSeconds = threadCpuSeconds() - blockCpuStart;
         const auto blockSeconds = std::chrono::duration<double> (Clock::now() - blockStart).count();
         if (played >= 0)
         {
             figures.slowestBlockSeconds = std::max (figures.slowestBlockSeconds, blockSeconds);
+            figures.slowestBlockCpuSeconds = std::max (figures.slowestBlockCpuSeconds, blockCpuSeconds);
             figures.lateBlocks += blockSeconds > blockPeriod.count() ? 1 : 0;
             played += blockSize;
         }
@@ -155,6 +169,7 @@ void bigKitDenseGroove (benchmark::State& state)
     state.counters["streamed_budget_MB"] = static_cast<double> (streamer.budgetBytes()) / bigkit::megabyte;
     state.counters["rss_peak_growth_MB"] = (peak - residentBefore) / bigkit::megabyte;
     state.counters["slowest_block_us"] = figures.slowestBlockSeconds * 1.0e6;
+    state.counters["slowest_block_cpu_us"] = figures.slowestBlockCpuSeconds * 1.0e6;
     state.counters["late_blocks"] = figures.lateBlocks;
     // Mostly the streamer's readers, and the loader before the groove.
     state.counters["background_cpu_percent"] = 100.0 * backgroundCpu / figures.seconds;
