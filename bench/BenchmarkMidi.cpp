@@ -89,4 +89,11 @@ juce::MidiFile stress()
                        60 + static_cast<int> ((static_cast<size_t> (step) * 7 + i * 13) % 67));
     return track.file();
 }
+
+juce::MidiFile single()
+{
+    Track track;
+    track.hit (0, gm::snare, 100);
+    return track.file();
+}
 } // namespace benchmarkmidi

@@ -12,4 +12,8 @@ juce::MidiFile groove();
 /** One minute of sixteen drum notes on every sixteenth note at 120 BPM: far more voices
     than a 128-voice pool holds, so every player must steal. */
 juce::MidiFile stress();
+
+/** One snare hit: rendering it takes little more than starting the player and loading its
+    sounds. */
+juce::MidiFile single();
 } // namespace benchmarkmidi

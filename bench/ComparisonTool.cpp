@@ -12,7 +12,7 @@ namespace
 {
 const char* const usage =
     "Aufruf:\n"
-    "  trumbel-compare-inputs midi ORDNER            groove.mid und stress.mid schreiben\n"
+    "  trumbel-compare-inputs midi ORDNER            groove.mid, stress.mid, single.mid schreiben\n"
     "  trumbel-compare-inputs drumgizmo HYDROGEN-KIT ORDNER\n"
     "                                                das Hydrogen-Kit als DrumGizmo-Kit\n"
     "  trumbel-compare-inputs seconds DATEI.wav      Dauer der Datei in Sekunden\n";
@@ -32,7 +32,8 @@ int midi (const juce::File& folder)
 {
     if (! folder.createDirectory()
         || ! writeMidi (benchmarkmidi::groove(), folder.getChildFile ("groove.mid"))
-        || ! writeMidi (benchmarkmidi::stress(), folder.getChildFile ("stress.mid")))
+        || ! writeMidi (benchmarkmidi::stress(), folder.getChildFile ("stress.mid"))
+        || ! writeMidi (benchmarkmidi::single(), folder.getChildFile ("single.mid")))
     {
         std::cerr << "Die MIDI-Dateien konnten nicht geschrieben werden: " << folder.getFullPathName()
                   << "\n";
