@@ -49,6 +49,18 @@ int grooveSeconds()
     return seconds > 0 ? seconds : 120;
 }
 
+/** TRUMBEL_BIG_KIT_LAG_MS: the readers are held back by that much before every stretch from
+    the groove's 10th to its 30th second, to show how playing recovers from a disk that
+    falls behind; 0 without it. */
+int lagMilliseconds()
+{
+    const char* const setting = std::getenv ("TRUMBEL_BIG_KIT_LAG_MS");
+    return setting != nullptr ? std::max (0, std::atoi (setting)) : 0;
+}
+
+constexpr double lagStartSeconds = 10.0;
+constexpr double lagEndSeconds = 30.0;
+
 /** Sixteenths with four notes on each, taking the kit's notes in turn. Every hit of a note
     moves its round robin on by one and its velocity layer by one more each time the round
     robins come round, so that every note plays every layer in every round robin. */
@@ -87,6 +99,7 @@ struct GrooveFigures
     double slowestBlockCpuSeconds = 0.0;
     int lateBlocks = 0; // blocks that took longer than they play
     int64_t peakStreamedBytes = 0;
+    uint32_t underrunsBeforeLag = 0;
 };
 
 /** Plays the groove in real time from the first block after the kit was taken over, so
@@ -114,6 +127,11 @@ GrooveFigures playGroove (TrumbelProcessor& processor, const drums::KitInfo& inf
         const auto blockSeconds = std::chrono::duration<double> (Clock::now() - blockStart).count();
         if (played >= 0)
         {
+            const double second = static_cast<double> (played) / bigkit::sampleRate;
+            const bool lagging = second >= lagStartSeconds && second < lagEndSeconds;
+            drums::SampleStreamer::instance().setReadDelayMilliseconds (lagging ? lagMilliseconds() : 0);
+            if (second < lagStartSeconds)
+                figures.underrunsBeforeLag = processor.engine.underruns.load();
             figures.slowestBlockSeconds = std::max (figures.slowestBlockSeconds, blockSeconds);
             figures.slowestBlockCpuSeconds = std::max (figures.slowestBlockCpuSeconds, blockCpuSeconds);
             figures.lateBlocks += blockSeconds > blockPeriod.count() ? 1 : 0;
@@ -164,6 +182,12 @@ void bigKitDenseGroove (benchmark::State& state)
     state.counters["groove_s"] = grooveSeconds();
     state.counters["waited_s"] = figures.waitedSeconds;
     state.counters["underruns"] = underruns;
+    if (lagMilliseconds() > 0)
+    {
+        state.counters["lag_ms"] = lagMilliseconds();
+        state.counters["underruns_before_lag"] = figures.underrunsBeforeLag;
+        state.counters["underruns_lag_and_after"] = underruns - figures.underrunsBeforeLag;
+    }
     state.counters["problems"] = problems;
     state.counters["streamed_peak_MB"] = static_cast<double> (figures.peakStreamedBytes) / bigkit::megabyte;
     state.counters["streamed_budget_MB"] = static_cast<double> (streamer.budgetBytes()) / bigkit::megabyte;

@@ -133,6 +133,9 @@ TEST_F (MultiOutputTest, BusesAddUpToTheStereoMix)
     auto buses = multi (kit);
     for (auto* processor : { stereo.get(), buses.get() })
     {
+        // Far faster than real time: as offline bounces both wait for their streamed
+        // samples, instead of falling silent at moments of their own.
+        processor->setNonRealtime (true);
         setParameter (*processor, "room", 0.8f);
         setParameter (*processor, "human", 0.7f);
         setParameter (*processor, "volume", -4.0f);
