@@ -4,11 +4,13 @@
 #include "kits/IgnoredOpcodes.h"
 #include "kits/RegionFields.h"
 #include "kits/SampleDecoder.h"
+#include "kits/StartPrefetch.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cwctype>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -397,6 +399,35 @@ bool finishKit (Kit& kit, juce::String& error)
     }
     return true;
 }
+
+/** For a streaming load, which decodes only the starts of the samples: reads them ahead on
+    threads of their own, from the first file the regions name on. */
+std::unique_ptr<StartPrefetch>
+    prefetchStarts (const KitText& text, const juce::File& sampleFolder, int preloadFrames)
+{
+    if (preloadFrames <= 0)
+        return {};
+    // A header, then the frames up to the preload beyond the region's start, at the widest.
+    constexpr int64_t headerBytes = 4096;
+    constexpr int64_t widestFrameBytes = 2 * sizeof (float);
+    StartPrefetch::Starts files;
+    std::map<std::string, size_t> known;
+    for (size_t r = 0; r < text.tables.regions.size(); ++r)
+    {
+        if (! namesSampleFile (sampleText (text.tables.regions[r])))
+            continue;
+        const auto path =
+            sampleFolder.getChildFile (samplePath (text.tables, r)).getFullPathName().toStdString();
+        const auto start = std::clamp<int64_t> (text.regions[r].offset, 0, int64_t{ 1 } << 26);
+        const int64_t bytes = headerBytes + (start + preloadFrames) * widestFrameBytes;
+        const auto [entry, added] = known.emplace (path, files.size());
+        if (added)
+            files.emplace_back (path, bytes);
+        else
+            files[entry->second].second = std::max (files[entry->second].second, bytes);
+    }
+    return std::make_unique<StartPrefetch> (std::move (files));
+}
 } // namespace
 
 std::unique_ptr<Kit> loadKit (const KitInfo& info,
@@ -414,6 +445,7 @@ std::unique_ptr<Kit> loadKit (const KitInfo& info,
 
     // The decoder must know all starts in a file before it decodes the file.
     const auto sampleFolder = info.sfzFile.getParentDirectory();
+    const auto prefetch = prefetchStarts (text, sampleFolder, preloadFrames);
     SampleDecoder decoder (*kit, sampleMemoryBudget, preloadFrames);
     for (size_t r = 0; r < text.tables.regions.size(); ++r)
         if (namesSampleFile (sampleText (text.tables.regions[r])))

@@ -1,4 +1,5 @@
 #include "TimeLimit.h"
+#include "kits/KitDiscovery.h"
 #include "testsupport/AudioFiles.h"
 #include "testsupport/DiskKits.h"
 #include "testsupport/TempFolder.h"
@@ -297,26 +298,34 @@ TEST (KitLoader, OpensOnlyRegularFilesAsSamples)
     ASSERT_EQ (mkfifo (folder.file ("fifo.wav").getFullPathName().toRawUTF8(), 0600), 0);
     folder.file ("folder.wav").createDirectory();
 
-    // A FIFO blocks whoever opens it until a writer comes; a hang fails here instead.
-    auto loading = std::async (std::launch::async,
-                               [&]
-                               {
-                                   juce::String error;
-                                   auto kit = loadText (folder,
-                                                        "<region> key=36 sample=a.wav\n"
-                                                        "<region> key=37 sample=fifo.wav\n"
-                                                        "<region> key=38 sample=/dev/zero\n"
-                                                        "<region> key=39 sample=folder.wav\n",
-                                                        error);
-                                   return kit == nullptr ? -1 : kit->missingSamples;
-                               });
-    if (loading.wait_for (std::chrono::seconds (10)) != std::future_status::ready)
+    const auto sfz = folder.write ("kit.sfz",
+                                   "<region> key=36 sample=a.wav\n"
+                                   "<region> key=37 sample=fifo.wav\n"
+                                   "<region> key=38 sample=/dev/zero\n"
+                                   "<region> key=39 sample=folder.wav\n");
+    // Whole, and streaming, which reads the files' starts ahead on threads of its own.
+    for (const int preload : { 0, drums::streamingPreloadFrames })
     {
-        // A writer that comes and goes unblocks the load, so that the test can end.
-        ::close (::open (folder.file ("fifo.wav").getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK));
-        FAIL() << "the load hangs on a FIFO";
+        // A FIFO blocks whoever opens it until a writer comes; a hang fails here instead.
+        auto loading = std::async (std::launch::async,
+                                   [&]
+                                   {
+                                       juce::String error;
+                                       auto kit = drums::loadKit (drums::infoForSfz (sfz),
+                                                                  error,
+                                                                  {},
+                                                                  drums::defaultSampleMemoryBudget(),
+                                                                  preload);
+                                       return kit == nullptr ? -1 : kit->missingSamples;
+                                   });
+        if (loading.wait_for (std::chrono::seconds (10)) != std::future_status::ready)
+        {
+            // A writer that comes and goes unblocks the load, so that the test can end.
+            ::close (::open (folder.file ("fifo.wav").getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK));
+            FAIL() << "the load hangs on a FIFO, preload " << preload;
+        }
+        EXPECT_EQ (loading.get(), 3) << preload;
     }
-    EXPECT_EQ (loading.get(), 3);
 }
 
 // The decoder is chosen by the extension of the name as written. A link whose name no decoder
