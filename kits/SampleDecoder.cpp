@@ -23,9 +23,6 @@ namespace
 {
 constexpr int maxSecondsPerSample = 30;
 
-// Far beyond any recording, far below where sums of voices and the room could overflow.
-constexpr float loudestSampleValue = 1000.0f;
-
 /** The file's canonical path when it is a regular file (symbolic links followed), else
     nothing: devices and FIFOs are not sample files. */
 std::string regularFileIdentity (const juce::File& file)

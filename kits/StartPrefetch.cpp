@@ -1,7 +1,6 @@
 #include "kits/StartPrefetch.h"
 
 #include <algorithm>
-#include <array>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +10,7 @@ namespace drums
 {
 namespace
 {
-void readStart (const std::string& path, int64_t bytes, const std::atomic<bool>& stopping)
+void readStart (const std::string& path, int64_t bytes)
 {
     const int file = ::open (path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (file < 0)
@@ -19,18 +18,9 @@ void readStart (const std::string& path, int64_t bytes, const std::atomic<bool>&
     struct stat status
     {
     };
+    // The system reads the start into its cache in the background, without a copy here.
     if (::fstat (file, &status) == 0 && S_ISREG (status.st_mode))
-    {
-        std::array<char, 65536> buffer;
-        for (int64_t done = 0; done < bytes && ! stopping.load();)
-        {
-            const auto wanted = static_cast<size_t> (std::min<int64_t> (bytes - done, buffer.size()));
-            const auto got = ::pread (file, buffer.data(), wanted, static_cast<off_t> (done));
-            if (got <= 0)
-                break;
-            done += got;
-        }
-    }
+        ::posix_fadvise (file, 0, static_cast<off_t> (bytes), POSIX_FADV_WILLNEED);
     ::close (file);
 }
 } // namespace
@@ -52,6 +42,6 @@ StartPrefetch::~StartPrefetch()
 void StartPrefetch::readStarts()
 {
     for (size_t i = next++; i < starts.size() && ! stopping.load(); i = next++)
-        readStart (starts[i].first, starts[i].second, stopping);
+        readStart (starts[i].first, starts[i].second);
 }
 } // namespace drums

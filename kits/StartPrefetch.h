@@ -9,19 +9,19 @@
 
 namespace drums
 {
-/** Reads the starts of a kit's sample files on several threads, ahead of the decoder that
-    takes them one after another. A cold load of a large kit waits mostly for the disk to
-    find each of thousands of files; the disk finds several at once, so the decoder then
-    finds the starts in the system's file cache. Only regular files are opened, without
-    waiting on one that turns out to be a FIFO. */
+/** Has the system read the starts of a kit's sample files into its file cache, asked from
+    several threads ahead of the decoder that takes the files one after another. A cold
+    load of a large kit waits mostly for the disk to find each of thousands of files; the
+    disk finds several at once. Only regular files are asked for, without waiting on one
+    that turns out to be a FIFO. */
 class StartPrefetch
 {
 public:
-    /** Each file with the bytes of its start to read, in the order the decoder takes them. */
+    /** Each file with the bytes of its start, in the order the decoder takes them. */
     using Starts = std::vector<std::pair<std::string, int64_t>>;
 
     explicit StartPrefetch (Starts starts);
-    /** Stops reading ahead and waits for the threads, which each finish at most one read. */
+    /** Stops asking and waits for the threads, which each finish at most one file. */
     ~StartPrefetch();
     StartPrefetch (const StartPrefetch&) = delete;
     StartPrefetch& operator= (const StartPrefetch&) = delete;
