@@ -124,8 +124,6 @@ std::string sharingKey (const std::string& identity,
     return identity + '\n' + std::to_string (source.bytes) + ' ' + std::to_string (source.modified) + ' '
         + std::to_string (frames) + ' ' + std::to_string (framesNow) + ' ' + std::to_string (channels);
 }
-} // namespace
-
 /** A number beyond what the bytes can hold sets no limit that a machine could reach, so it
     saturates rather than wrapping round to a limit that refuses every kit. */
 std::optional<int64_t> bytesOfMegabytesSetting (const juce::String& setting)
@@ -142,12 +140,18 @@ std::optional<int64_t> bytesOfMegabytesSetting (const juce::String& setting)
     return megabytes << 20;
 }
 
+} // namespace
+
+int64_t megabytesSetting (const char* variable, int64_t fallback)
+{
+    return bytesOfMegabytesSetting (juce::SystemStats::getEnvironmentVariable (variable, {}))
+        .value_or (fallback);
+}
+
 int64_t defaultSampleMemoryBudget()
 {
-    const auto setting = juce::SystemStats::getEnvironmentVariable ("TRUMBEL_SAMPLE_MEMORY_MB", {});
-    if (const auto bytes = bytesOfMegabytesSetting (setting))
-        return *bytes;
-    return int64_t{ juce::SystemStats::getMemorySizeInMegabytes() } * 1024 * 1024 / 2;
+    return megabytesSetting ("TRUMBEL_SAMPLE_MEMORY_MB",
+                             int64_t{ juce::SystemStats::getMemorySizeInMegabytes() } * 1024 * 1024 / 2);
 }
 
 SampleDecoder::SampleDecoder (Kit& kitToFill, int64_t memoryBudget, int preload)

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <map>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,9 +20,9 @@ namespace drums
     physical memory, or TRUMBEL_SAMPLE_MEMORY_MB megabytes when that is set. */
 int64_t defaultSampleMemoryBudget();
 
-/** The bytes that a setting in whole megabytes allows; nothing for anything else, zero
-    included. */
-std::optional<int64_t> bytesOfMegabytesSetting (const juce::String& setting);
+/** The bytes that the environment variable sets in whole megabytes; the fallback for
+    anything else, zero included. */
+int64_t megabytesSetting (const char* variable, int64_t fallback);
 
 /** Decodes the sample files of one kit load into the kit. Each file is decoded once, however
     its path is written, and a file that another kit of the process has decoded alike is

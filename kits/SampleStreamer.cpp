@@ -42,11 +42,10 @@ SampleStreamer::~SampleStreamer()
 
 int64_t SampleStreamer::defaultBudgetBytes()
 {
-    const auto setting = juce::SystemStats::getEnvironmentVariable ("TRUMBEL_STREAM_MEMORY_MB", {});
-    if (const auto bytes = bytesOfMegabytesSetting (setting))
-        return *bytes;
-    return std::min (largestDefaultBudget,
-                     int64_t{ juce::SystemStats::getMemorySizeInMegabytes() } * 1024 * 1024 / 4);
+    return megabytesSetting (
+        "TRUMBEL_STREAM_MEMORY_MB",
+        std::min (largestDefaultBudget,
+                  int64_t{ juce::SystemStats::getMemorySizeInMegabytes() } * 1024 * 1024 / 4));
 }
 
 void SampleStreamer::add (const std::shared_ptr<Sample>& sample)
